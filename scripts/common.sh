@@ -1,0 +1,38 @@
+# Shared by the scripts in this folder: package installation and the build.
+# shellcheck shell=bash
+
+VEYRA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Debian packages needed to build, test and run the client and its stand-ins.
+VEYRA_PACKAGES=(
+    g++ cmake ninja-build ccache pkg-config
+    qt6-base-dev qt6-declarative-dev qt6-httpserver-dev qt6-websockets-dev qt6-5compat-dev
+    qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+    qml6-module-qtquick-window qml6-module-qtquick-shapes qml6-module-qtquick-templates
+    qml6-module-qtqml-workerscript qml6-module-qtqml-models qml6-module-qtcore
+    qml6-module-qt5compat-graphicaleffects qml6-module-qttest
+    qcoro-qt6-dev nlohmann-json3-dev libsodium-dev
+    fonts-wqy-microhei xvfb xauth
+)
+
+veyra_install_packages() {
+    local missing=()
+    local pkg
+    for pkg in "${VEYRA_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# veyra_build <build-dir> [extra cmake arguments...]
+veyra_build() {
+    local dir="$1"
+    shift
+    cmake -S "$VEYRA_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${VEYRA_BUILD_TYPE:-RelWithDebInfo}" "$@"
+    cmake --build "$dir" -j "${VEYRA_JOBS:-$(nproc)}"
+}

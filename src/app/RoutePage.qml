@@ -1,0 +1,23 @@
+import QtQuick
+
+// One route's page: the screen, or the fixed start-up error when it fails to build.
+FocusScope {
+    id: page
+
+    property string route
+    property url source
+    property var pageProperties: ({})
+
+    Loader {
+        id: screen
+        anchors.fill: parent
+        focus: true
+        Component.onCompleted: setSource(page.source, page.pageProperties)
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: screen.status === Loader.Error
+        sourceComponent: StartupErrorView {}
+    }
+}

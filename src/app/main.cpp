@@ -1,0 +1,47 @@
+#include "app/application_root.h"
+#include "app/error_reporting.h"
+#include "app/fonts.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(VeyraPlugin)
+
+namespace {
+
+int run(int argc, char *argv[])
+{
+    GuardedApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("VeyraVPN"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Orlivo"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(VEYRA_CLIENT_VERSION));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Fonts::install();
+
+    ApplicationRoot root;
+    QQmlApplicationEngine engine;
+    ErrorReporting::watchEngine(engine);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml")); // not a default import path before Qt 6.5
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Veyra/app/Main.qml")));
+    if (engine.rootObjects().isEmpty()) {
+        // The main view failed to build: show the fixed start-up error instead.
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Veyra/app/StartupErrorWindow.qml")));
+        if (engine.rootObjects().isEmpty())
+            return 1;
+    }
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    try {
+        return run(argc, argv);
+    } catch (...) {
+        ErrorReporting::reportUnhandled(std::current_exception());
+        return 1;
+    }
+}

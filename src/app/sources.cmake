@@ -1,0 +1,13 @@
+list(APPEND VEYRA_SOURCES
+    app/app_scope.h app/app_scope.cpp
+    app/application_root.h app/application_root.cpp
+    app/error_reporting.h app/error_reporting.cpp
+    app/fonts.h app/fonts.cpp
+    app/router.h app/router.cpp
+)
+list(APPEND VEYRA_QML_FILES
+    app/Main.qml
+    app/RoutePage.qml
+    app/StartupErrorView.qml
+    app/StartupErrorWindow.qml
+)

@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Layouts
+
+// Stands in for a screen that arrives in a later release.
+Rectangle {
+    id: page
+
+    property string title
+
+    color: "#FAFAFA"
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        spacing: 8
+
+        Text {
+            text: page.title
+            font.pixelSize: 22
+            font.weight: Font.DemiBold
+            color: "#18181B"
+            Layout.alignment: Qt.AlignHCenter
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        Text {
+            text: "即将上线"
+            font.pixelSize: 14
+            color: "#6B6B70"
+            Layout.alignment: Qt.AlignHCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+}

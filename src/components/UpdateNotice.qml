@@ -1,0 +1,103 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import Veyra
+
+// Floating notice at the top centre telling the user a newer client exists.
+Item {
+    id: notice
+
+    property string version
+    property string downloadUrl
+    signal close()
+
+    Rectangle {
+        id: card
+
+        anchors.top: parent.top
+        anchors.topMargin: 8
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(row.implicitWidth + 12 + 4, 420, notice.width - 32)
+        height: row.implicitHeight + 16
+        radius: 12
+        color: "white"
+        border.color: "#173C3C50"
+        border.width: 1
+        layer.enabled: true
+        layer.effect: DropShadow {
+            verticalOffset: 3
+            radius: 12
+            samples: 25
+            color: "#42000000"
+            transparentBorder: true
+        }
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: title.text
+
+        RowLayout {
+            id: row
+
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 4
+            anchors.topMargin: 8
+            anchors.bottomMargin: 8
+            spacing: 8
+
+            Text {
+                text: "\ue923" // system_update
+                font.family: AppFonts.icons
+                font.pixelSize: 20
+                color: "#18181B"
+                Accessible.ignored: true
+            }
+            ColumnLayout {
+                spacing: 2
+                Layout.fillWidth: true
+                Text {
+                    id: title
+                    text: "目前客户端需要更新了"
+                    font.bold: true
+                    font.pixelSize: 13
+                    color: "#18181B"
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+                Text {
+                    visible: notice.version !== ""
+                    text: "最新版本 " + notice.version
+                    font.pixelSize: 12
+                    color: "#6B6B70"
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+            Button {
+                visible: notice.downloadUrl !== ""
+                text: "立即更新"
+                flat: true
+                leftPadding: 10
+                rightPadding: 10
+                implicitHeight: Math.max(32, implicitContentHeight + topPadding + bottomPadding)
+                font.pixelSize: 13
+                font.weight: Font.Bold
+                palette.buttonText: "#18181B"
+                Accessible.name: text
+                onClicked: ExternalLinks.openWebUrl(notice.downloadUrl)
+            }
+            ToolButton {
+                text: "\ue5cd" // close
+                font.family: AppFonts.icons
+                font.pixelSize: 16
+                palette.buttonText: "#6B6B70"
+                ToolTip.visible: hovered
+                ToolTip.text: "关闭"
+                Accessible.name: "关闭"
+                onClicked: notice.close()
+            }
+        }
+    }
+}

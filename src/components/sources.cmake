@@ -1,0 +1,4 @@
+list(APPEND VEYRA_QML_FILES
+    components/PlaceholderPage.qml
+    components/UpdateNotice.qml
+)

@@ -1,0 +1,6 @@
+#pragma once
+
+// Whether the user asked the system to avoid animations.
+namespace MotionPreferences {
+bool reduceMotion();
+}

@@ -1,0 +1,6 @@
+import QtQuick
+import Veyra
+
+PlaceholderPage {
+    title: "登录"
+}

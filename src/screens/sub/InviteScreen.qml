@@ -1,0 +1,6 @@
+import QtQuick
+import Veyra
+
+PlaceholderPage {
+    title: "邀请返利"
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+class AuthRepository;
+class UserRepository;
+class NodeRepository;
+class PlanRepository;
+class TicketRepository;
+class InviteRepository;
+class OrderRepository;
+class ProxyController;
+class ThemePreferences;
+
+// The long-lived services the composition root hands to AppState, by name.
+// AppState does not own them; the root keeps them alive for the window's life.
+struct AppServices
+{
+    AuthRepository *authRepository = nullptr;
+    InviteRepository *inviteRepository = nullptr;
+    NodeRepository *nodeRepository = nullptr;
+    OrderRepository *orderRepository = nullptr;
+    PlanRepository *planRepository = nullptr;
+    ProxyController *proxyController = nullptr;
+    ThemePreferences *themePreferences = nullptr;
+    TicketRepository *ticketRepository = nullptr;
+    UserRepository *userRepository = nullptr;
+};

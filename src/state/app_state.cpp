@@ -1,0 +1,104 @@
+#include "state/app_state.h"
+
+#include "state/version_rules.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// Missing or null members count as empty; anything else as its trimmed text form.
+QString configText(const nlohmann::ordered_json &config, const char *key)
+{
+    if (!config.is_object())
+        return {};
+    const auto it = config.find(key);
+    if (it == config.end() || it->is_null())
+        return {};
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>()).trimmed();
+    return QString::fromStdString(it->dump()).trimmed();
+}
+
+} // namespace
+
+AppState::AppState(AppServices services, QObject *parent)
+    : QObject(parent)
+    , m_services(services)
+{
+}
+
+AppState::~AppState()
+{
+    dispose();
+}
+
+void AppState::notify()
+{
+    if (!m_disposed)
+        Q_EMIT changed();
+}
+
+void AppState::selectNode(const QString &id)
+{
+    if (m_selectedNodeId == id)
+        return;
+    m_selectedNodeId = id;
+    notify();
+}
+
+void AppState::selectPlan(const QString &id)
+{
+    if (m_selectedPlanId == id)
+        return;
+    m_selectedPlanId = id;
+    notify();
+}
+
+void AppState::setBillingCycle(BillingCycle cycle)
+{
+    if (m_billingCycle == cycle)
+        return;
+    m_billingCycle = cycle;
+    notify();
+}
+
+void AppState::setBillingCycleValue(int cycle)
+{
+    if (cycle < 0 || cycle >= static_cast<int>(kAllBillingCycles.size()))
+        return;
+    setBillingCycle(static_cast<BillingCycle>(cycle));
+}
+
+bool AppState::updateNoticeVisible() const
+{
+    return !m_updateNoticeDismissed && VersionRules::clientUpdateRequired(m_latestVersion);
+}
+
+void AppState::dismissUpdateNotice()
+{
+    if (m_updateNoticeDismissed)
+        return;
+    m_updateNoticeDismissed = true;
+    notify();
+}
+
+void AppState::applyAppConfig(const nlohmann::ordered_json &config)
+{
+    const QString adLink = configText(config, "ad_link_url");
+    const QString version = configText(config, "windows_version");
+    const QString download = configText(config, "windows_download_url");
+    if (adLink == m_adLinkUrl && version == m_latestVersion && download == m_downloadUrl)
+        return;
+    m_adLinkUrl = adLink;
+    m_latestVersion = version;
+    m_downloadUrl = download;
+    notify();
+}
+
+void AppState::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    disconnect(this, &AppState::changed, nullptr, nullptr);
+}

@@ -1,0 +1,7 @@
+list(APPEND VEYRA_SOURCES
+    state/async_state.h
+    state/app_state.h state/app_state.cpp
+    state/app_state_selector.h state/app_state_selector.cpp
+    state/app_services.h
+    state/version_rules.h state/version_rules.cpp
+)

@@ -1,0 +1,3 @@
+list(APPEND VEYRA_SOURCES
+    theme/app_theme_id.h
+)

@@ -1,0 +1,4 @@
+list(APPEND VEYRA_SOURCES
+    util/detached.h
+    util/external_links.h util/external_links.cpp
+)
