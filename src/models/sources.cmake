@@ -3,7 +3,7 @@ list(APPEND VEYRA_SOURCES
 )
 
 # Each group of models lists its files in its own fragment.
-file(GLOB _model_fragments ${CMAKE_CURRENT_LIST_DIR}/*.cmake)
+file(GLOB _model_fragments CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cmake)
 list(REMOVE_ITEM _model_fragments ${CMAKE_CURRENT_LIST_FILE})
 foreach(fragment IN LISTS _model_fragments)
     include(${fragment})
