@@ -67,6 +67,10 @@ std::optional<Fault> Fault::fromJson(const QJsonObject &object, QString *error)
         || !number("times", 0, &fault.remaining)) {
         return std::nullopt;
     }
+    if (fault.kind == Kind::Delay && fault.delayMs == 0) {
+        *error = QStringLiteral("a delay fault needs \"delay_ms\" above 0");
+        return std::nullopt;
+    }
     fault.message = object.value(QStringLiteral("message")).toString();
     return fault;
 }

@@ -166,6 +166,10 @@ void TestPanelFaultsAndState::adminEndpoint()
                                             {QStringLiteral("kind"), QStringLiteral("drop")}})
                  .status,
              422);
+    QCOMPARE(client.post(admin, QJsonObject{{QStringLiteral("path"), kTarget},
+                                            {QStringLiteral("kind"), QStringLiteral("delay")}})
+                 .status,
+             422);
     QCOMPARE(client.postRaw(admin, "not json").status, 400);
 
     // Without "times" a fault stays until removed.
