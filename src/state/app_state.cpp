@@ -1,6 +1,10 @@
 #include "state/app_state.h"
 
 #include "state/version_rules.h"
+#include "theme/theme_preferences.h"
+#include "util/detached.h"
+
+#include <QPointer>
 
 #include <nlohmann/json.hpp>
 
@@ -67,6 +71,33 @@ void AppState::setBillingCycleValue(int cycle)
     if (cycle < 0 || cycle >= static_cast<int>(kAllBillingCycles.size()))
         return;
     setBillingCycle(static_cast<BillingCycle>(cycle));
+}
+
+QCoro::Task<> AppState::loadTheme()
+{
+    if (!m_services.themePreferences)
+        co_return;
+    QPointer<AppState> self(this);
+    const AppThemeId stored = co_await m_services.themePreferences->load();
+    if (!self || stored == m_themeId)
+        co_return;
+    m_themeId = stored;
+    notify();
+}
+
+QCoro::Task<> AppState::setThemeId(AppThemeId id)
+{
+    if (id == m_themeId)
+        co_return;
+    m_themeId = id;
+    notify();
+    if (m_services.themePreferences)
+        co_await m_services.themePreferences->save(id);
+}
+
+void AppState::chooseTheme(const QString &storedId)
+{
+    Detached::start(setThemeId(AppThemeIds::parse(storedId)));
 }
 
 bool AppState::updateNoticeVisible() const

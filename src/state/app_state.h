@@ -4,6 +4,7 @@
 #include "state/app_services.h"
 #include "theme/app_theme_id.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -60,6 +61,12 @@ public:
     // Theme
     AppThemeId themeId() const { return m_themeId; }
     QString themeIdText() const { return AppThemeIds::storedId(m_themeId); }
+    // Reads the stored theme; failures reach the caller.
+    QCoro::Task<> loadTheme();
+    // Switches the theme at once, then stores it. The current theme does nothing.
+    QCoro::Task<> setThemeId(AppThemeId id);
+    // For views: switch to the theme with this stored id without waiting.
+    Q_INVOKABLE void chooseTheme(const QString &storedId);
 
     // Client app config and update notice
     QString adLinkUrl() const { return m_adLinkUrl; }

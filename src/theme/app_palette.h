@@ -1,0 +1,40 @@
+#pragma once
+
+#include "theme/app_theme_id.h"
+
+#include <QColor>
+#include <array>
+
+enum class Brightness { light, dark };
+
+// The colours of one theme in one brightness. Immutable; `lerp` mixes two
+// palettes while the theme animates.
+struct AppPalette
+{
+    AppThemeId themeId = AppThemeId::orlivo;
+    QColor primary;
+    QColor primaryDeep;
+    QColor primaryTint;
+    QColor accent;
+    QColor secondary;
+    QColor secondaryTint;
+    QColor surface;
+    QColor mutedSurface;
+    QColor windowBackground;
+    QColor contentBackground;
+    QColor border;
+    std::array<QColor, 3> backgroundGradient;
+    std::array<QColor, 2> panelGradient;
+
+    std::array<QColor, 2> primaryGradient() const { return {primary, primaryDeep}; }
+    // Every colour mixed linearly at t; the theme id switches at the midpoint.
+    AppPalette lerp(const AppPalette &other, double t) const;
+    bool operator==(const AppPalette &) const = default;
+};
+
+// Linear mix of two colours, channel by channel including alpha.
+QColor lerpColor(const QColor &from, const QColor &to, double t);
+
+namespace AppPalettes {
+AppPalette resolve(AppThemeId themeId, Brightness brightness);
+}

@@ -1,0 +1,142 @@
+#include "theme/app_theme.h"
+
+#include "app/app_scope.h"
+#include "state/app_state.h"
+#include "theme/app_colors.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QQmlEngine>
+
+namespace {
+
+QColor argb(quint32 value)
+{
+    return QColor::fromRgba(value);
+}
+
+} // namespace
+
+AppThemeData AppThemeData::lerp(const AppThemeData &other, double t) const
+{
+    AppThemeData mixed;
+    mixed.brightness = t >= 0.5 ? other.brightness : brightness;
+    mixed.palette = palette.lerp(other.palette, t);
+    mixed.bodyText = lerpColor(bodyText, other.bodyText, t);
+    mixed.headlineText = lerpColor(headlineText, other.headlineText, t);
+    mixed.hintText = lerpColor(hintText, other.hintText, t);
+    mixed.navigationBackground = lerpColor(navigationBackground, other.navigationBackground, t);
+    mixed.messageBarBackground = lerpColor(messageBarBackground, other.messageBarBackground, t);
+    mixed.divider = lerpColor(divider, other.divider, t);
+    return mixed;
+}
+
+AppThemeData buildAppTheme(AppThemeId themeId, Brightness brightness)
+{
+    const bool light = brightness == Brightness::light;
+    AppThemeData theme;
+    theme.brightness = brightness;
+    theme.palette = AppPalettes::resolve(themeId, brightness);
+    theme.bodyText = argb(light ? 0xFF3A3A3C : 0xFFD4D4D8);
+    theme.headlineText = argb(light ? 0xFF1C1C1E : 0xFFFAFAFA);
+    theme.hintText = argb(light ? 0xFF9A9AA0 : 0xFF8B8B93);
+    theme.navigationBackground = argb(light ? 0xFFFFFFFF : 0xFF1A1A1D);
+    theme.messageBarBackground = argb(light ? 0xFF1C1C1E : 0xFF2A2A2E);
+    theme.divider = light ? argb(0x173C3C50) : QColor(255, 255, 255, qRound(255 * 0.12));
+    return theme;
+}
+
+Brightness systemBrightness()
+{
+    const QByteArray forced = qgetenv("VEYRA_COLOR_SCHEME").toLower();
+    if (forced == "dark")
+        return Brightness::dark;
+    if (forced == "light")
+        return Brightness::light;
+    // Qt 6.4 has no colour-scheme query; the platform palette follows the system mode.
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    return window.lightness() < 128 ? Brightness::dark : Brightness::light;
+}
+
+AppTheme::AppTheme(AppState *state, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_brightness(systemBrightness())
+{
+    const AppThemeId themeId = m_state ? m_state->themeId() : AppThemeId::orlivo;
+    m_target = buildAppTheme(themeId, m_brightness);
+    m_current = m_target;
+    m_from = m_target;
+
+    m_animation.setDuration(200);
+    m_animation.setStartValue(0.0);
+    m_animation.setEndValue(1.0);
+    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_current = m_from.lerp(m_target, value.toDouble());
+        Q_EMIT changed();
+    });
+    connect(&m_animation, &QVariantAnimation::finished, this, [this] {
+        m_current = m_target;
+        Q_EMIT changed();
+    });
+
+    if (m_state)
+        connect(m_state, &AppState::changed, this, &AppTheme::retarget);
+    if (qGuiApp)
+        qGuiApp->installEventFilter(this);
+}
+
+AppTheme *AppTheme::create(QQmlEngine *, QJSEngine *)
+{
+    auto *theme = new AppTheme(AppScope::read());
+    QQmlEngine::setObjectOwnership(theme, QQmlEngine::JavaScriptOwnership);
+    return theme;
+}
+
+void AppTheme::setBrightness(Brightness brightness)
+{
+    if (m_brightness == brightness)
+        return;
+    m_brightness = brightness;
+    retarget();
+}
+
+bool AppTheme::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange)
+        setBrightness(systemBrightness());
+    return QObject::eventFilter(watched, event);
+}
+
+void AppTheme::retarget()
+{
+    const AppThemeId themeId = m_state ? m_state->themeId() : m_target.palette.themeId;
+    AppThemeData next = buildAppTheme(themeId, m_brightness);
+    if (next == m_target)
+        return;
+    m_from = m_current;
+    m_target = std::move(next);
+    m_animation.stop();
+    m_animation.start();
+}
+
+QColor AppTheme::latencyColor(int ms)
+{
+    return AppColors::latencyColor(ms < 0 ? std::nullopt : std::optional<int>(ms));
+}
+
+QColor AppTheme::loadColor(const QString &label)
+{
+    return AppColors::loadColor(label);
+}
+
+QColor AppTheme::loadBgColor(const QString &label)
+{
+    return AppColors::loadBgColor(label);
+}
+
+QColor AppTheme::glowColor(const QColor &color)
+{
+    return AppShadows::glow(color).color;
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "theme/app_palette.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QtQml/qqmlregistration.h>
+
+class AppState;
+class QQmlEngine;
+class QJSEngine;
+
+// The application theme for one theme id and brightness: the palette and the
+// fixed text, bar and divider colours the views use.
+struct AppThemeData
+{
+    Brightness brightness = Brightness::light;
+    AppPalette palette;
+    QColor bodyText;
+    QColor headlineText;
+    QColor hintText; // input hints and prefix icons, unselected navigation items
+    QColor navigationBackground;
+    QColor messageBarBackground;
+    QColor divider;
+
+    AppThemeData lerp(const AppThemeData &other, double t) const;
+    bool operator==(const AppThemeData &) const = default;
+};
+
+AppThemeData buildAppTheme(AppThemeId themeId, Brightness brightness);
+
+// What QML sees as the singleton `Theme`: the current theme's colours, animated
+// over 200 ms whenever the chosen theme or the system's light/dark mode changes.
+class AppTheme : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Theme)
+    QML_SINGLETON
+
+    Q_PROPERTY(QString themeId READ themeIdText NOTIFY changed)
+    Q_PROPERTY(bool dark READ dark NOTIFY changed)
+    Q_PROPERTY(QColor primary READ primary NOTIFY changed)
+    Q_PROPERTY(QColor primaryDeep READ primaryDeep NOTIFY changed)
+    Q_PROPERTY(QColor primaryTint READ primaryTint NOTIFY changed)
+    Q_PROPERTY(QColor accent READ accent NOTIFY changed)
+    Q_PROPERTY(QColor secondary READ secondary NOTIFY changed)
+    Q_PROPERTY(QColor secondaryTint READ secondaryTint NOTIFY changed)
+    Q_PROPERTY(QColor surface READ surface NOTIFY changed)
+    Q_PROPERTY(QColor mutedSurface READ mutedSurface NOTIFY changed)
+    Q_PROPERTY(QColor windowBackground READ windowBackground NOTIFY changed)
+    Q_PROPERTY(QColor contentBackground READ contentBackground NOTIFY changed)
+    Q_PROPERTY(QColor border READ border NOTIFY changed)
+    Q_PROPERTY(QColor backgroundTop READ backgroundTop NOTIFY changed)
+    Q_PROPERTY(QColor backgroundMiddle READ backgroundMiddle NOTIFY changed)
+    Q_PROPERTY(QColor backgroundBottom READ backgroundBottom NOTIFY changed)
+    Q_PROPERTY(QColor panelTop READ panelTop NOTIFY changed)
+    Q_PROPERTY(QColor panelBottom READ panelBottom NOTIFY changed)
+    Q_PROPERTY(QColor bodyText READ bodyText NOTIFY changed)
+    Q_PROPERTY(QColor headlineText READ headlineText NOTIFY changed)
+    Q_PROPERTY(QColor hintText READ hintText NOTIFY changed)
+    Q_PROPERTY(QColor navigationBackground READ navigationBackground NOTIFY changed)
+    Q_PROPERTY(QColor messageBarBackground READ messageBarBackground NOTIFY changed)
+    Q_PROPERTY(QColor divider READ divider NOTIFY changed)
+
+public:
+    // Follows `state`'s theme id (the scope's state when none is given).
+    explicit AppTheme(AppState *state = nullptr, QObject *parent = nullptr);
+
+    static AppTheme *create(QQmlEngine *, QJSEngine *);
+
+    const AppThemeData &current() const { return m_current; }
+    const AppThemeData &target() const { return m_target; }
+    void setBrightness(Brightness brightness);
+    bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
+
+    // Fixed semantic colours; a negative latency means "not measured".
+    Q_INVOKABLE static QColor latencyColor(int ms);
+    Q_INVOKABLE static QColor loadColor(const QString &label);
+    Q_INVOKABLE static QColor loadBgColor(const QString &label);
+    Q_INVOKABLE static QColor glowColor(const QColor &color);
+
+    QString themeIdText() const { return AppThemeIds::storedId(m_current.palette.themeId); }
+    bool dark() const { return m_target.brightness == Brightness::dark; }
+    QColor primary() const { return m_current.palette.primary; }
+    QColor primaryDeep() const { return m_current.palette.primaryDeep; }
+    QColor primaryTint() const { return m_current.palette.primaryTint; }
+    QColor accent() const { return m_current.palette.accent; }
+    QColor secondary() const { return m_current.palette.secondary; }
+    QColor secondaryTint() const { return m_current.palette.secondaryTint; }
+    QColor surface() const { return m_current.palette.surface; }
+    QColor mutedSurface() const { return m_current.palette.mutedSurface; }
+    QColor windowBackground() const { return m_current.palette.windowBackground; }
+    QColor contentBackground() const { return m_current.palette.contentBackground; }
+    QColor border() const { return m_current.palette.border; }
+    QColor backgroundTop() const { return m_current.palette.backgroundGradient[0]; }
+    QColor backgroundMiddle() const { return m_current.palette.backgroundGradient[1]; }
+    QColor backgroundBottom() const { return m_current.palette.backgroundGradient[2]; }
+    QColor panelTop() const { return m_current.palette.panelGradient[0]; }
+    QColor panelBottom() const { return m_current.palette.panelGradient[1]; }
+    QColor bodyText() const { return m_current.bodyText; }
+    QColor headlineText() const { return m_current.headlineText; }
+    QColor hintText() const { return m_current.hintText; }
+    QColor navigationBackground() const { return m_current.navigationBackground; }
+    QColor messageBarBackground() const { return m_current.messageBarBackground; }
+    QColor divider() const { return m_current.divider; }
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void retarget();
+
+    QPointer<AppState> m_state;
+    Brightness m_brightness;
+    AppThemeData m_from;
+    AppThemeData m_current;
+    AppThemeData m_target;
+    QVariantAnimation m_animation;
+};
+
+// The system's light/dark preference. VEYRA_COLOR_SCHEME=light|dark overrides it.
+Brightness systemBrightness();
