@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <nlohmann/json.hpp>
+
+// The agent (reseller) statistics of the invite programme. Its two lenient
+// helpers are shared by the other panel models.
+class AgentStats
+{
+public:
+    // An integer as it is, another number truncated toward zero, a decimal
+    // text parsed (surrounding blanks allowed); anything else, or a text that
+    // does not parse, gives 0.
+    static qint64 _asInt(const nlohmann::ordered_json &value);
+
+    // A cent amount in yuan with exactly two decimals: 1234 gives "12.34".
+    static QString yuan(qint64 cents);
+};
