@@ -1,0 +1,5 @@
+# The core configuration builder and the latency probe.
+list(APPEND VEYRA_SOURCES
+    services/core_config_builder.h
+    services/core_config_builder.cpp
+)
