@@ -1,4 +1,5 @@
 #include "loopback_fixtures.h"
+#include "run_sync.h"
 
 #include "models/server_node.h"
 #include "services/latency_probe.h"
@@ -109,7 +110,7 @@ private Q_SLOTS:
             {QStringLiteral("zero"), 0},
             {QStringLiteral("negative"), -443},
         };
-        const std::optional<int> ms = QCoro::waitFor(LatencyProbe().probe(host, ports.value(portKind)));
+        const std::optional<int> ms = runSync(LatencyProbe().probe(host, ports.value(portKind)));
         QCOMPARE(ms.has_value(), reachable);
         if (ms)
             QVERIFY(*ms >= 0);
@@ -120,7 +121,7 @@ private Q_SLOTS:
         SilentListener silent;
         QElapsedTimer waited;
         waited.start();
-        const auto ms = QCoro::waitFor(LatencyProbe(300ms).probe(kLoopback, silent.port()));
+        const auto ms = runSync(LatencyProbe(300ms).probe(kLoopback, silent.port()));
         QVERIFY(!ms);
         QVERIFY2(waited.elapsed() >= 250, "gave up before the time limit");
     }
@@ -139,13 +140,13 @@ private Q_SLOTS:
         QFETCH(int, port);
         auto task = LatencyProbe().probeNode(*node(1, host, port));
         QVERIFY(task.isReady());
-        QVERIFY(!QCoro::waitFor(std::move(task)));
+        QVERIFY(!runSync(std::move(task)));
     }
 
     void probeNodeUsesHostAndPort()
     {
         AcceptingServer server;
-        QVERIFY(QCoro::waitFor(LatencyProbe().probeNode(*node(1, kLoopback, server.port()))).has_value());
+        QVERIFY(runSync(LatencyProbe().probeNode(*node(1, kLoopback, server.port()))).has_value());
         QTRY_COMPARE(server.accepted(), 1);
     }
 
