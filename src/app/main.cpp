@@ -1,7 +1,9 @@
 #include "app/application_root.h"
 #include "app/error_reporting.h"
 #include "app/fonts.h"
+#include "components/shadow_image_provider.h"
 
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -17,6 +19,7 @@ int run(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("VeyraVPN"));
     QGuiApplication::setOrganizationName(QStringLiteral("Orlivo"));
     QGuiApplication::setApplicationVersion(QStringLiteral(VEYRA_CLIENT_VERSION));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/qt/qml/Veyra/assets/brand/veyravpn-logo.png")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     Fonts::install();
 
@@ -24,6 +27,7 @@ int run(int argc, char *argv[])
     QQmlApplicationEngine engine;
     ErrorReporting::watchEngine(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml")); // not a default import path before Qt 6.5
+    engine.addImageProvider(ShadowImageProvider::kId, new ShadowImageProvider);
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Veyra/app/Main.qml")));
     if (engine.rootObjects().isEmpty()) {
         // The main view failed to build: show the fixed start-up error instead.

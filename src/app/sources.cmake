@@ -3,10 +3,12 @@ list(APPEND VEYRA_SOURCES
     app/application_root.h app/application_root.cpp
     app/error_reporting.h app/error_reporting.cpp
     app/fonts.h app/fonts.cpp
+    app/message_bar.h app/message_bar.cpp
     app/router.h app/router.cpp
 )
 list(APPEND VEYRA_QML_FILES
     app/Main.qml
+    app/MessageBarView.qml
     app/RoutePage.qml
     app/StartupErrorView.qml
     app/StartupErrorWindow.qml

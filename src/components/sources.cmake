@@ -1,4 +1,27 @@
+list(APPEND VEYRA_SOURCES
+    components/rounded_image.h components/rounded_image.cpp
+    components/shadow_image_provider.h components/shadow_image_provider.cpp
+)
 list(APPEND VEYRA_QML_FILES
+    components/AppBackground.qml
+    components/AsyncView.qml
+    components/BrandIcon.qml
+    components/CrownBadge.qml
+    components/FakeStatusBar.qml
+    components/Icon.qml
+    components/Icons.qml
+    components/InfoRow.qml
+    components/LoadingIndicator.qml
+    components/MenuRow.qml
+    components/OutlineButton.qml
     components/PlaceholderPage.qml
+    components/PressRipple.qml
+    components/PrimaryButton.qml
+    components/ProgressBar.qml
+    components/SectionCard.qml
+    components/SectionHeader.qml
+    components/SoftShadow.qml
+    components/StatCard.qml
     components/UpdateNotice.qml
 )
+list(APPEND VEYRA_QML_SINGLETONS components/Icons.qml)

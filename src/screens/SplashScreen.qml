@@ -1,6 +1,46 @@
 import QtQuick
+import QtQuick.Layouts
 import Veyra
 
-PlaceholderPage {
-    title: "VeyraVPN"
+// The first route: restores the saved state and decides between "/main" and "/login".
+AppBackground {
+    id: screen
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        spacing: 0
+
+        BrandIcon {
+            size: 92
+            radius: 32
+            shadow: true
+            Layout.alignment: Qt.AlignHCenter
+        }
+        Text {
+            text: "VeyraVPN"
+            font.pixelSize: 28
+            font.weight: Font.Bold
+            color: Theme.headlineText
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 22
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        Text {
+            text: "极速 · 安全 · 稳定"
+            font.pixelSize: 14
+            color: "#8E8E93"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 8
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        LoadingIndicator {
+            implicitWidth: 22
+            implicitHeight: 22
+            strokeWidth: 2.2
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 36
+        }
+    }
 }

@@ -1,4 +1,5 @@
 list(APPEND VEYRA_QML_FILES
+    screens/sub/SubScaffold.qml
     screens/SplashScreen.qml
     screens/sub/OrderScreen.qml
     screens/LoginScreen.qml

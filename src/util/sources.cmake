@@ -2,4 +2,5 @@ list(APPEND VEYRA_SOURCES
     util/detached.h
     util/timeout.h
     util/external_links.h util/external_links.cpp
+    util/format.h util/format.cpp
 )

@@ -1,3 +1,5 @@
+#include "components/shadow_image_provider.h"
+
 #include <QQmlEngine>
 #include <QtQuickTest>
 
@@ -5,7 +7,11 @@ class Setup : public QObject
 {
     Q_OBJECT
 public Q_SLOTS:
-    void qmlEngineAvailable(QQmlEngine *engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }
+    void qmlEngineAvailable(QQmlEngine *engine) 
+    {
+        engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine->addImageProvider(ShadowImageProvider::kId, new ShadowImageProvider);
+    }
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(app_views, Setup)

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+
+// The one transient message bar at the bottom of the window. A new message
+// replaces the shown one; each stays for four seconds.
+class MessageBar : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString text READ text NOTIFY changed)
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+
+public:
+    explicit MessageBar(QObject *parent = nullptr);
+
+    static MessageBar *instance();
+    static MessageBar *create(QQmlEngine *, QJSEngine *);
+
+    QString text() const { return m_text; }
+    bool shown() const { return m_shown; }
+
+    Q_INVOKABLE void show(const QString &text);
+    Q_INVOKABLE void hide();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QString m_text;
+    bool m_shown = false;
+    QTimer m_timer;
+};

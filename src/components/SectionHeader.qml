@@ -1,0 +1,25 @@
+import QtQuick
+import Veyra
+
+Row {
+    property string title
+
+    spacing: 8
+    Accessible.role: Accessible.Heading
+    Accessible.name: title
+
+    Rectangle {
+        width: 4
+        height: 15
+        radius: 2
+        color: Theme.primary
+        anchors.verticalCenter: parent.verticalCenter
+    }
+    Text {
+        text: parent.title
+        font.pixelSize: 13
+        font.weight: Font.DemiBold
+        color: "#3A3A3C"
+        anchors.verticalCenter: parent.verticalCenter
+    }
+}

@@ -1,0 +1,3 @@
+list(APPEND VEYRA_SOURCES
+    data/fake_menu.h data/fake_menu.cpp
+)

@@ -1,0 +1,3 @@
+list(APPEND VEYRA_SOURCES
+    models/menu_item.h
+)

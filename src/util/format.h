@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <optional>
+
+// Value formatting shared by every screen.
+namespace Format {
+
+// "0 B", "1023 B", "1.5 KB", "2.0 KB", "1 GB" … up to PB.
+QString formatBytes(qint64 bytes);
+// The local calendar date "yyyy-MM-dd"; nothing for an absent or zero timestamp.
+std::optional<QString> formatDate(std::optional<qint64> unixSeconds);
+// "hh:mm:ss" with hours uncapped; negative durations count as zero.
+QString formatDurationHms(std::chrono::microseconds duration);
+
+} // namespace Format
+
+// The same formatters for views.
+class Formatter : public QObject
+{
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Format)
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+    Q_INVOKABLE static QString bytes(double bytes) { return Format::formatBytes(static_cast<qint64>(bytes)); }
+    // Empty text for an absent or zero timestamp.
+    Q_INVOKABLE static QString date(double unixSeconds);
+    Q_INVOKABLE static QString durationHms(double seconds);
+};

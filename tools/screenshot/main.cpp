@@ -1,0 +1,105 @@
+// Renders one screen of the client to a PNG, offscreen:
+//   veyra-screenshot --route /login --out login.png [--size 1280x800]
+//                    [--theme orlivo|bright] [--dark] [--wait 1500]
+//                    [--set objectName.property=value ...]
+// With VEYRA_API_BASE_URLS pointing at a panel simulator, screens show its data.
+#include "app/application_root.h"
+#include "app/error_reporting.h"
+#include "app/fonts.h"
+#include "components/shadow_image_provider.h"
+#include "state/app_state.h"
+#include "util/detached.h"
+
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(VeyraPlugin)
+
+namespace {
+
+bool applySetting(QObject *root, const QString &assignment)
+{
+    const qsizetype equals = assignment.indexOf(u'=');
+    const qsizetype dot = assignment.indexOf(u'.');
+    if (equals < 0 || dot < 0 || dot > equals)
+        return false;
+    const QString objectName = assignment.left(dot);
+    const QString property = assignment.mid(dot + 1, equals - dot - 1);
+    const QString value = assignment.mid(equals + 1);
+    QObject *target = root->findChild<QObject *>(objectName);
+    if (!target)
+        return false;
+    QVariant variant(value);
+    if (value == QLatin1String("true") || value == QLatin1String("false"))
+        variant = value == QLatin1String("true");
+    return target->setProperty(property.toUtf8().constData(), variant);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("VEYRA_REDUCE_MOTION", "1");
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Renders a VeyraVPN screen to a PNG file."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("route"), QStringLiteral("Route to show."), QStringLiteral("route"), QStringLiteral("/")});
+    parser.addOption({QStringLiteral("out"), QStringLiteral("Output PNG file."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("size"), QStringLiteral("Window size WxH."), QStringLiteral("size"), QStringLiteral("1280x800")});
+    parser.addOption({QStringLiteral("theme"), QStringLiteral("orlivo or bright."), QStringLiteral("theme"), QStringLiteral("orlivo")});
+    parser.addOption({QStringLiteral("dark"), QStringLiteral("Use the dark variant.")});
+    parser.addOption({QStringLiteral("wait"), QStringLiteral("Milliseconds to wait before grabbing."), QStringLiteral("ms"), QStringLiteral("1500")});
+    parser.addOption({QStringLiteral("set"), QStringLiteral("Set objectName.property=value after loading."), QStringLiteral("assignment")});
+    parser.process(app);
+    if (!parser.isSet(QStringLiteral("out"))) {
+        qCritical("--out is required");
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("dark")))
+        qputenv("VEYRA_COLOR_SCHEME", "dark");
+    else
+        qputenv("VEYRA_COLOR_SCHEME", "light");
+
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Fonts::install();
+    ApplicationRoot root;
+    Detached::start(root.state().setThemeId(AppThemeIds::parse(parser.value(QStringLiteral("theme")))));
+
+    QQmlApplicationEngine engine;
+    ErrorReporting::watchEngine(engine);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImageProvider(ShadowImageProvider::kId, new ShadowImageProvider);
+    engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Veyra/app/Main.qml")));
+    auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window)
+        return 1;
+    const QStringList size = parser.value(QStringLiteral("size")).split(u'x');
+    if (size.size() == 2)
+        window->resize(size[0].toInt(), size[1].toInt());
+    root.router().pushAndClear(parser.value(QStringLiteral("route")));
+
+    const int wait = parser.value(QStringLiteral("wait")).toInt();
+    QTimer::singleShot(wait / 2, &app, [&] {
+        for (const QString &assignment : parser.values(QStringLiteral("set"))) {
+            if (!applySetting(window, assignment))
+                qWarning().noquote() << "cannot apply" << assignment;
+        }
+    });
+    int status = 0;
+    QTimer::singleShot(wait, &app, [&] {
+        const QImage image = window->grabWindow();
+        if (image.isNull() || !image.save(parser.value(QStringLiteral("out")))) {
+            qCritical("cannot write the screenshot");
+            status = 1;
+        }
+        app.exit(status);
+    });
+    return app.exec();
+}
