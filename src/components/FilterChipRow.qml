@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Layouts
+import Veyra
+
+// Equal-width filter chips; the caller owns the selection.
+RowLayout {
+    id: chips
+
+    property var labels: []
+    property int selectedIndex: -1
+    signal selected(int index)
+
+    spacing: 8
+    Accessible.role: Accessible.PageTabList
+
+    Repeater {
+        model: chips.labels
+        Rectangle {
+            id: chip
+            required property int index
+            required property string modelData
+            readonly property bool current: index === chips.selectedIndex
+
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1 // equal shares of the row
+            implicitHeight: label.implicitHeight + 18
+            radius: height / 2
+            color: current ? "transparent" : Theme.mutedSurface
+            gradient: current ? selectedGradient : null
+            activeFocusOnTab: true
+            border.width: activeFocus ? 2 : 0
+            border.color: Theme.accent
+            Accessible.role: Accessible.PageTab
+            Accessible.name: modelData
+            Accessible.checkable: true
+            Accessible.checked: current
+            Accessible.onPressAction: chips.selected(index)
+            Keys.onReturnPressed: chips.selected(index)
+            Keys.onSpacePressed: chips.selected(index)
+
+            Gradient {
+                id: selectedGradient
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: Theme.primary }
+                GradientStop { position: 1; color: Theme.primaryDeep }
+            }
+            Text {
+                id: label
+                anchors.centerIn: parent
+                text: chip.modelData
+                color: chip.current ? "white" : "#6B6B70"
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: chips.selected(chip.index)
+            }
+        }
+    }
+}
