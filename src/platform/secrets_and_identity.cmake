@@ -15,3 +15,13 @@ else()
         platform/posix/private_files_posix.cpp
     )
 endif()
+
+list(APPEND VEYRA_SOURCES
+    platform/device_identity.h
+    platform/device_id_parsing.h platform/device_id_parsing.cpp
+)
+if(WIN32)
+    list(APPEND VEYRA_SOURCES platform/win/device_identity_win.cpp)
+else()
+    list(APPEND VEYRA_SOURCES platform/posix/device_identity_posix.cpp)
+endif()
