@@ -1,0 +1,254 @@
+#include "api/api_client.h"
+
+#include "api/api_exception.h"
+#include "api/token_store.h"
+#include "util/detached.h"
+
+#include <QCoroSignal>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+struct _DeleteLater
+{
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+// Thrown when the client goes away while a request waits; nobody is left to
+// show it.
+std::logic_error _clientGone()
+{
+    return std::logic_error("VeyraVPN: the panel client was destroyed during a request");
+}
+
+} // namespace
+
+QNetworkAccessManager *directHttpClient(QObject *parent)
+{
+    auto *manager = new QNetworkAccessManager(parent);
+    manager->setProxy(QNetworkProxy::NoProxy);
+    return manager;
+}
+
+ApiClient::ApiClient(TokenStore &tokenStore, QStringList baseUrls, Limits limits, QObject *parent)
+    : QObject(parent)
+    , m_tokenStore(tokenStore)
+    , m_http(directHttpClient(this))
+    , m_baseUrls(std::move(baseUrls))
+    , m_limits(limits)
+{
+}
+
+QCoro::Task<nlohmann::ordered_json> ApiClient::get(QString path, bool auth)
+{
+    return _send(QByteArrayLiteral("GET"), std::move(path), auth, std::nullopt);
+}
+
+QCoro::Task<nlohmann::ordered_json> ApiClient::post(QString path, bool auth, std::optional<nlohmann::ordered_json> body)
+{
+    return _send(QByteArrayLiteral("POST"), std::move(path), auth, std::move(body));
+}
+
+void ApiClient::_resolveStartIndex()
+{
+    if (m_startIndexResolved)
+        return;
+    m_startIndexResolved = true;
+    if (const std::optional<QString> &stored = m_tokenStore.baseUrl()) {
+        const int position = m_baseUrls.indexOf(*stored);
+        if (position >= 0)
+            m_workingIndex = position;
+    }
+}
+
+void ApiClient::_markWorking(int index)
+{
+    const QString &url = m_baseUrls.at(index);
+    if (index == m_workingIndex && m_tokenStore.baseUrl() == url)
+        return;
+    m_workingIndex = index;
+    Detached::start(m_tokenStore.saveBaseUrl(url));
+}
+
+QCoro::Task<nlohmann::ordered_json> ApiClient::_send(QByteArray method, QString path, bool auth,
+                                                     std::optional<nlohmann::ordered_json> body)
+{
+    QPointer<ApiClient> self(this);
+    co_await m_tokenStore.load();
+    if (!self)
+        throw _clientGone();
+    _resolveStartIndex();
+
+    const QByteArray payload = body ? QByteArray::fromStdString(body->dump()) : QByteArray();
+    const std::optional<QString> &token = m_tokenStore.authData();
+    const QByteArray authorization = auth && token && !token->isEmpty()
+        ? QByteArrayLiteral("Bearer ") + token->toUtf8()
+        : QByteArray();
+
+    if (m_baseUrls.isEmpty())
+        throw ApiException(QStringLiteral("面板地址未配置，请设置 API_BASE_URL"), QStringLiteral("API_ERROR"));
+
+    std::optional<ApiException> lastFailure;
+    const qsizetype count = m_baseUrls.size();
+    const qsizetype start = m_workingIndex;
+    for (qsizetype attempt = 0; attempt < count; ++attempt) {
+        const int index = int((start + attempt) % count);
+        const QString baseUrl = m_baseUrls.at(index);
+        const std::optional<QUrl> url = _buildUri(baseUrl, path);
+        if (!url) {
+            lastFailure = ApiException(QStringLiteral("面板地址无效：") + baseUrl, QStringLiteral("API_ERROR"));
+            continue;
+        }
+
+        QNetworkRequest request(*url);
+        request.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
+        request.setRawHeader(QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json"));
+        if (!authorization.isEmpty())
+            request.setRawHeader(QByteArrayLiteral("Authorization"), authorization);
+
+        const Exchange exchange = co_await _exchange(request, method, payload);
+        if (!self)
+            throw _clientGone();
+        if (exchange.answered) {
+            // The first server that answers decides, whatever the status.
+            _markWorking(index);
+            co_return _decodeResponse(exchange.status, exchange.contentType, exchange.body);
+        }
+        lastFailure = ApiException::networkDetail(exchange.failure);
+    }
+    throw lastFailure.value_or(ApiException::networkDetail(QStringLiteral("所有面板地址均不可达")));
+}
+
+QCoro::Task<ApiClient::Exchange> ApiClient::_exchange(QNetworkRequest request, QByteArray method, QByteArray payload)
+{
+    const std::unique_ptr<QNetworkReply, _DeleteLater> reply(
+        method == "POST" ? m_http->post(request, payload) : m_http->get(request));
+
+    enum class Limit { none, connect, request };
+    Limit hit = Limit::none;
+    QTimer connectTimer;
+    QTimer requestTimer;
+    connectTimer.setSingleShot(true);
+    requestTimer.setSingleShot(true);
+    QObject::connect(&connectTimer, &QTimer::timeout, reply.get(), [&hit, &reply] {
+        hit = Limit::connect;
+        reply->abort();
+    });
+    QObject::connect(&requestTimer, &QTimer::timeout, reply.get(), [&hit, &reply] {
+        hit = Limit::request;
+        reply->abort();
+    });
+    // Connected once the request went out or an answer started.
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &connectTimer, &QTimer::stop);
+    connectTimer.start(m_limits.connect);
+    requestTimer.start(m_limits.request);
+
+    if (!reply->isFinished())
+        co_await qCoro(reply.get(), &QNetworkReply::finished);
+
+    Exchange exchange;
+    if (hit == Limit::request) {
+        exchange.failure = QStringLiteral("请求超时（%1s）").arg(double(m_limits.request.count()) / 1000.0);
+        co_return exchange;
+    }
+    if (hit == Limit::connect) {
+        exchange.failure = QStringLiteral("Connection timed out");
+        co_return exchange;
+    }
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply->error();
+    // HTTP error statuses arrive as content or server errors (201 and up);
+    // lower codes are connection and proxy failures, answer or not.
+    if (status.isValid() && (error == QNetworkReply::NoError || error > QNetworkReply::UnknownProxyError)) {
+        exchange.answered = true;
+        exchange.status = status.toInt();
+        exchange.contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));
+        exchange.body = reply->readAll();
+        co_return exchange;
+    }
+    exchange.failure = reply->errorString();
+    co_return exchange;
+}
+
+std::optional<QUrl> ApiClient::_buildUri(const QString &baseUrl, const QString &path)
+{
+    const QString trimmed = baseUrl.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return std::nullopt;
+
+    const qsizetype mark = path.indexOf(QLatin1Char('?'));
+    QString requestPath = mark < 0 ? path : path.left(mark);
+    const QString query = mark < 0 ? QString() : path.mid(mark + 1);
+    if (requestPath.startsWith(QLatin1Char('/')))
+        requestPath.remove(0, 1);
+
+    QString fullPath = url.path(QUrl::FullyEncoded);
+    if (!fullPath.endsWith(QLatin1Char('/')))
+        fullPath += QLatin1Char('/');
+    fullPath += requestPath;
+    url.setPath(fullPath, QUrl::TolerantMode);
+    if (!query.isEmpty())
+        url.setQuery(query, QUrl::TolerantMode);
+    return url;
+}
+
+QString ApiClient::_decodeBody(const QByteArray &contentType, const QByteArray &body)
+{
+    const QList<QByteArray> parts = contentType.split(';');
+    const QByteArray mediaType = parts.value(0).trimmed().toLower();
+    QByteArray charset;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QByteArray parameter = parts.at(i).trimmed();
+        const qsizetype equals = parameter.indexOf('=');
+        if (equals > 0 && parameter.left(equals).trimmed().toLower() == "charset") {
+            charset = parameter.mid(equals + 1).trimmed();
+            if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
+                charset = charset.mid(1, charset.size() - 2);
+        }
+    }
+
+    if (charset.isEmpty() && mediaType == "application/json")
+        return QString::fromUtf8(body);
+    if (!charset.isEmpty()) {
+        // Malformed bytes become replacement characters rather than failing.
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+    }
+    return QString::fromLatin1(body);
+}
+
+nlohmann::ordered_json ApiClient::_decodeResponse(int status, const QByteArray &contentType, const QByteArray &body)
+{
+    const QString text = _decodeBody(contentType, body);
+    if (status < 200 || status > 299)
+        throw ApiException::fromBody(text, status);
+    if (text.isEmpty())
+        return nullptr;
+
+    auto decoded = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
+    if (decoded.is_discarded())
+        throw ApiException(QStringLiteral("响应解析失败"), QStringLiteral("API_ERROR"), status);
+    if (!decoded.is_object())
+        return decoded;
+
+    const auto code = decoded.find("code");
+    if (code != decoded.end() && !ApiException::isSuccessCode(*code))
+        throw ApiException::fromEnvelope(decoded, status);
+    const auto data = decoded.find("data");
+    if (data != decoded.end())
+        return std::move(*data);
+    return decoded;
+}

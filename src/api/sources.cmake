@@ -1,0 +1,27 @@
+# The panel's base URLs and the invite code are build settings: the operator's
+# hosts go here (a ;-list, at most five are used). For development and tests the
+# environment variable VEYRA_API_BASE_URLS (comma-separated) replaces the list.
+set(VEYRA_API_BASE_URLS
+    "https://panel1.orlivo.example;https://panel2.orlivo.example;https://panel3.orlivo.example;https://panel4.orlivo.example;https://panel5.orlivo.example"
+    CACHE STRING "Panel base URLs built into the client (;-separated)")
+set(VEYRA_INVITE_CODE "" CACHE STRING "Invite code used for every registration instead of a typed one (empty: the user types one)")
+
+function(_veyra_c_string_literal value out)
+    string(REPLACE "\\" "\\\\" value "${value}")
+    string(REPLACE "\"" "\\\"" value "${value}")
+    set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+list(JOIN VEYRA_API_BASE_URLS "," _veyra_api_base_urls_text)
+_veyra_c_string_literal("${_veyra_api_base_urls_text}" VEYRA_API_BASE_URLS_LITERAL)
+_veyra_c_string_literal("${VEYRA_INVITE_CODE}" VEYRA_INVITE_CODE_LITERAL)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/api_build_config.h.in ${CMAKE_BINARY_DIR}/generated/api_build_config.h @ONLY)
+
+list(APPEND VEYRA_SOURCES
+    api/json_text.h
+    api/api_exception.h api/api_exception.cpp
+    api/api_config.h api/api_config.cpp
+    api/token_store.h api/token_store.cpp
+    api/api_client.h api/api_client.cpp
+    api/auth_repository.h api/auth_repository.cpp
+    api/user_repository.h api/user_repository.cpp
+)

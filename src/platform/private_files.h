@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+class QFileDevice;
+
+// Files that hold the user's secrets are kept out of other users' reach:
+// on Linux new folders get mode 0700 and the files 0600. Windows keeps its
+// per-user profile permissions, so there these only create and pass.
+namespace PrivateFiles {
+
+// Creates `path` with every missing ancestor. False when that fails.
+bool createFolder(const QString &path);
+// Restricts an open, newly created file to its owner. False when that fails.
+bool restrictToOwner(QFileDevice &file);
+
+} // namespace PrivateFiles

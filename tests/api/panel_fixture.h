@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+// One request as the fixture saw it.
+struct RecordedRequest
+{
+    QByteArray method;
+    QString path;
+    QString query; // as sent, empty when there was none
+    std::map<QByteArray, QByteArray> headers; // lower-case names
+    QByteArray body;
+
+    bool hasHeader(const char *name) const { return headers.count(QByteArray(name)) > 0; }
+    QByteArray header(const char *name) const
+    {
+        const auto found = headers.find(QByteArray(name));
+        return found == headers.end() ? QByteArray() : found->second;
+    }
+};
+
+// What the fixture answers.
+struct CannedReply
+{
+    int status = 200;
+    QByteArray contentType = "application/json";
+    QByteArray body;
+    bool hang = false; // accept the request and never answer
+};
+
+// A panel stand-in on 127.0.0.1 with a port of its own; every path is
+// answered by `answer`.
+class PanelFixture
+{
+public:
+    using Answer = std::function<CannedReply(const RecordedRequest &)>;
+
+    explicit PanelFixture(Answer answer = {}) : m_answer(std::move(answer))
+    {
+        m_server.setMissingHandler([this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+            RecordedRequest recorded;
+            recorded.method = request.method() == QHttpServerRequest::Method::Post ? "POST" : "GET";
+            recorded.path = request.url().path();
+            recorded.query = request.url().query(QUrl::FullyEncoded);
+            for (const auto &[name, value] : request.headers())
+                recorded.headers[name.toLower()] = value;
+            recorded.body = request.body();
+            requests.push_back(recorded);
+
+            const CannedReply reply = m_answer ? m_answer(recorded) : CannedReply{200, "application/json", "{}"};
+            if (reply.hang) {
+                m_hanging.push_back(std::move(responder));
+                return;
+            }
+            responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+            if (!reply.contentType.isEmpty())
+                responder.writeHeader("Content-Type", reply.contentType);
+            responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+            responder.writeBody(reply.body);
+        });
+        m_port = m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    void setAnswer(Answer answer) { m_answer = std::move(answer); }
+    void answerWith(CannedReply reply)
+    {
+        m_answer = [reply](const RecordedRequest &) { return reply; };
+    }
+
+    QString baseUrl(const QString &path = QString()) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1").arg(m_port) + path;
+    }
+    bool listening() const { return m_port > 0; }
+
+    std::vector<RecordedRequest> requests;
+
+private:
+    Answer m_answer;
+    QHttpServer m_server;
+    std::vector<QHttpServerResponder> m_hanging;
+    quint16 m_port = 0;
+};
+
+// A loopback base URL where nothing listens: connections are refused.
+inline QString refusedBaseUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}

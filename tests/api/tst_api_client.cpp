@@ -1,0 +1,339 @@
+#include "api/api_client.h"
+#include "api/api_exception.h"
+#include "api/token_store.h"
+#include "panel_fixture.h"
+#include "storage/windows_file_key_value_store.h"
+
+#include "../storage/task_runner.h"
+
+#include <QNetworkProxy>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+using nlohmann::ordered_json;
+
+namespace {
+
+const ApiClientLimits shortLimits{2000ms, 400ms};
+
+QString text(const ordered_json &value)
+{
+    return QString::fromStdString(value.dump());
+}
+
+TokenStore::HardwareIdSource noHardwareId()
+{
+    return []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+}
+
+} // namespace
+
+class TestApiClient : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    std::shared_ptr<WindowsFileKeyValueStore> m_file;
+    std::unique_ptr<TokenStore> m_tokens;
+
+    std::optional<QString> storedBaseUrl()
+    {
+        return runTask(m_file->read(QStringLiteral("panel_base_url")));
+    }
+
+    static ApiException failureOf(QCoro::Task<ordered_json> task)
+    {
+        try {
+            runTask(std::move(task));
+        } catch (const ApiException &error) {
+            return error;
+        }
+        return ApiException(QStringLiteral("<no failure>"), QStringLiteral("<none>"));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_home.isValid());
+        QDir(m_home.path()).removeRecursively();
+        qputenv("LOCALAPPDATA", QFile::encodeName(m_home.path()));
+        m_file = std::make_shared<WindowsFileKeyValueStore>(WindowsFileKeyValueStore::_defaultFile());
+        m_tokens = std::make_unique<TokenStore>(m_file, noHardwareId());
+    }
+
+    void cleanup()
+    {
+        m_tokens.reset();
+        m_file.reset();
+    }
+
+    void ringFailoverFromTheStoredBaseUrl_data()
+    {
+        QTest::addColumn<int>("stored");          // index in the list, -1 none, 9 a URL not in the list
+        QTest::addColumn<QList<int>>("answering"); // the others refuse connections
+        QTest::addColumn<int>("answeredBy");
+        QTest::newRow("starts at the stored third") << 2 << QList<int>{0, 3} << 3;
+        QTest::newRow("wraps to the first before the second") << 2 << QList<int>{0, 1} << 0;
+        QTest::newRow("wraps to the second") << 2 << QList<int>{1} << 1;
+        QTest::newRow("stored is the answering one") << 4 << QList<int>{0, 4} << 4;
+        QTest::newRow("nothing stored: from the first") << -1 << QList<int>{1, 4} << 1;
+        QTest::newRow("stored URL no longer listed") << 9 << QList<int>{2, 3} << 2;
+    }
+
+    void ringFailoverFromTheStoredBaseUrl()
+    {
+        QFETCH(int, stored);
+        QFETCH(QList<int>, answering);
+        QFETCH(int, answeredBy);
+        std::vector<std::unique_ptr<PanelFixture>> panels;
+        QStringList urls;
+        for (int i = 0; i < 5; ++i) {
+            if (answering.contains(i)) {
+                panels.push_back(std::make_unique<PanelFixture>());
+                panels.back()->answerWith({200, "application/json", QByteArray("{\"data\":") + QByteArray::number(i) + "}"});
+                urls << panels.back()->baseUrl();
+            } else {
+                panels.push_back(nullptr);
+                urls << refusedBaseUrl();
+            }
+        }
+        if (stored >= 0)
+            runTask(m_file->write(QStringLiteral("panel_base_url"), stored < 5 ? urls[stored] : QStringLiteral("https://gone.example")));
+
+        ApiClient client(*m_tokens, urls, shortLimits);
+        QCOMPARE(text(runTask(client.get(QStringLiteral("/api/v1/user/info")))), QString::number(answeredBy));
+        QCOMPARE(client.workingIndex(), answeredBy);
+        QTRY_COMPARE(storedBaseUrl(), std::optional<QString>(urls[answeredBy]));
+
+        // The next request goes straight to the one that answered.
+        for (int i : answering)
+            panels[i]->requests.clear();
+        QCOMPARE(text(runTask(client.get(QStringLiteral("/api/v1/user/info")))), QString::number(answeredBy));
+        for (int i : answering)
+            QCOMPARE(int(panels[i]->requests.size()), i == answeredBy ? 1 : 0);
+    }
+
+    void timeoutThenUnauthorized()
+    {
+        PanelFixture silent;
+        silent.answerWith({200, "application/json", "{}", true});
+        PanelFixture refusing;
+        refusing.answerWith({401, "application/json", "{\"message\":\"token expired\"}"});
+        ApiClient client(*m_tokens, {silent.baseUrl(), refusing.baseUrl()}, shortLimits);
+
+        const ApiException error = failureOf(client.get(QStringLiteral("/api/v1/user/info")));
+        QCOMPARE(error.code(), QStringLiteral("AUTH_401"));
+        QCOMPARE(error.statusCode(), std::optional<int>(401));
+        QCOMPARE(error.message(), QStringLiteral("token expired"));
+        QVERIFY(error.isUnauthorized());
+        QCOMPARE(int(silent.requests.size()), 1);
+        QCOMPARE(client.workingIndex(), 1);
+        QTRY_COMPARE(storedBaseUrl(), std::optional<QString>(refusing.baseUrl()));
+    }
+
+    void failureWhenNothingAnswers_data()
+    {
+        QTest::addColumn<QStringList>("kinds"); // "refused", "silent", "invalid"
+        QTest::addColumn<QString>("message");   // "<refused>": the connection-refused text
+        QTest::addColumn<QString>("code");
+        const QString network = QStringLiteral("NETWORK_UNREACHABLE");
+        QTest::newRow("last one timed out") << QStringList{"refused", "silent"}
+                                            << ApiException::networkDetail(QStringLiteral("请求超时（0.4s）")).message() << network;
+        QTest::newRow("last one refused") << QStringList{"silent", "refused"} << "<refused>" << network;
+        QTest::newRow("last one unusable") << QStringList{"refused", "invalid"} << QStringLiteral("面板地址无效：not a url") << "API_ERROR";
+        QTest::newRow("empty list") << QStringList{} << QStringLiteral("面板地址未配置，请设置 API_BASE_URL") << "API_ERROR";
+    }
+
+    void failureWhenNothingAnswers()
+    {
+        QFETCH(QStringList, kinds);
+        QFETCH(QString, message);
+        QFETCH(QString, code);
+        PanelFixture silent;
+        silent.answerWith({200, "application/json", "{}", true});
+        QStringList urls;
+        for (const QString &kind : kinds)
+            urls << (kind == QLatin1String("refused") ? refusedBaseUrl() : kind == QLatin1String("silent") ? silent.baseUrl() : QStringLiteral("not a url"));
+        ApiClient client(*m_tokens, urls, shortLimits);
+
+        const ApiException error = failureOf(client.get(QStringLiteral("/api/v1/user/info")));
+        QCOMPARE(error.code(), code);
+        QCOMPARE(error.statusCode(), std::nullopt);
+        if (message == QLatin1String("<refused>")) {
+            QVERIFY2(error.message().startsWith(QStringLiteral("无法连接面板服务器：")) && error.message().contains(QLatin1String("refused")),
+                     qPrintable(error.message()));
+        } else {
+            QCOMPARE(error.message(), message);
+        }
+        QCOMPARE(storedBaseUrl(), std::nullopt);
+    }
+
+    void requestUrls_data()
+    {
+        QTest::addColumn<QString>("basePath");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expectedPath");
+        QTest::addColumn<QString>("expectedQuery");
+        QTest::newRow("host only") << "" << "/api/v1/user/info" << "/api/v1/user/info" << "";
+        QTest::newRow("one segment") << "/panel" << "/api/v1/user/info" << "/panel/api/v1/user/info" << "";
+        QTest::newRow("one segment with slash") << "/panel/" << "/api/v1/user/info" << "/panel/api/v1/user/info" << "";
+        QTest::newRow("path without leading slash") << "" << "api/v1/user/info" << "/api/v1/user/info" << "";
+        QTest::newRow("ticket detail query") << "" << "/api/v1/user/ticket/fetch?id=42" << "/api/v1/user/ticket/fetch" << "id=42";
+        QTest::newRow("checkout query") << "/p" << "/api/v1/user/order/checkout?trade_no=T1&method=3"
+                                        << "/p/api/v1/user/order/checkout" << "trade_no=T1&method=3";
+        QTest::newRow("trailing question mark") << "" << "/api/v1/user/ticket/fetch?" << "/api/v1/user/ticket/fetch" << "";
+    }
+
+    void requestUrls()
+    {
+        QFETCH(QString, basePath);
+        QFETCH(QString, path);
+        QFETCH(QString, expectedPath);
+        QFETCH(QString, expectedQuery);
+        PanelFixture panel;
+        ApiClient client(*m_tokens, {panel.baseUrl(basePath)}, shortLimits);
+        runTask(client.get(path));
+        QCOMPARE(int(panel.requests.size()), 1);
+        QCOMPARE(panel.requests[0].path, expectedPath);
+        QCOMPARE(panel.requests[0].query, expectedQuery);
+    }
+
+    void unusableBaseUrls_data()
+    {
+        QTest::addColumn<QString>("baseUrl");
+        QTest::newRow("empty") << "";
+        QTest::newRow("blank") << "   ";
+        QTest::newRow("no scheme") << "panel.example";
+        QTest::newRow("no host") << "https://";
+        QTest::newRow("malformed") << "https://exa mple.com";
+    }
+
+    void unusableBaseUrls()
+    {
+        QFETCH(QString, baseUrl);
+        QCOMPARE(ApiClient::_buildUri(baseUrl, QStringLiteral("/api/v1/user/info")), std::nullopt);
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("expected");    // the value as JSON text, or empty for a failure
+        QTest::addColumn<QString>("code");           // the failure's code
+        QTest::addColumn<QString>("message");        // the failure's message
+        const QByteArray json = "application/json";
+        QTest::newRow("empty body") << 200 << json << QByteArray() << QByteArray("null") << "" << "";
+        QTest::newRow("list") << 200 << json << QByteArray("[1,{\"a\":2}]") << QByteArray("[1,{\"a\":2}]") << "" << "";
+        QTest::newRow("code 0, data null") << 200 << json << QByteArray("{\"code\":0,\"data\":null}") << QByteArray("null") << "" << "";
+        QTest::newRow("no code, no data") << 200 << json << QByteArray("{\"b\":1,\"a\":2}") << QByteArray("{\"b\":1,\"a\":2}") << "" << "";
+        QTest::newRow("code null counts as success") << 200 << json << QByteArray("{\"code\":null,\"data\":\"x\"}") << QByteArray("\"x\"") << "" << "";
+        QTest::newRow("success text") << 200 << json << QByteArray("{\"code\":\"success\",\"data\":5}") << QByteArray("5") << "" << "";
+        QTest::newRow("envelope failure") << 200 << json << QByteArray("{\"code\":1,\"message\":\"余额不足\"}") << QByteArray() << "API_1" << "余额不足";
+        QTest::newRow("envelope 401 in a 200") << 200 << json << QByteArray("{\"code\":\"401\"}") << QByteArray() << "AUTH_401" << "请求失败，请稍后再试";
+        QTest::newRow("2xx that is not JSON") << 200 << QByteArray("text/html") << QByteArray("<html>ok</html>") << QByteArray() << "API_ERROR" << "响应解析失败";
+        QTest::newRow("HTML error page") << 502 << QByteArray("text/html") << QByteArray("\n<html><body>Bad Gateway</body></html>\n")
+                                         << QByteArray() << "HTTP_502" << "<html><body>Bad Gateway</body></html>";
+        QTest::newRow("500 empty") << 500 << json << QByteArray() << QByteArray() << "HTTP_500" << "面板服务暂时不可用，请稍后再试";
+        QTest::newRow("422 with message") << 422 << json << QByteArray("{\"message\":\"邮箱已存在\"}") << QByteArray() << "HTTP_422" << "邮箱已存在";
+        QTest::newRow("JSON without charset is UTF-8") << 200 << json << QByteArray("{\"data\":\"中文\"}") << QByteArray("\"中文\"") << "" << "";
+        QTest::newRow("named charset") << 200 << QByteArray("text/plain; charset=\"utf-8\"") << QByteArray("{\"data\":\"中文\"}") << QByteArray("\"中文\"") << "" << "";
+        QStringEncoder utf16(QStringEncoder::Utf16LE);
+        const QByteArray utf16Body = utf16.encode(QStringLiteral("{\"data\":\"中文\"}"));
+        QTest::newRow("UTF-16") << 200 << QByteArray("application/json;charset=UTF-16LE") << utf16Body << QByteArray("\"中文\"") << "" << "";
+        QTest::newRow("no content type is Latin-1") << 200 << QByteArray() << QByteArray("{\"data\":\"\xc3\xa9\"}") << QByteArray("\"\xc3\x83\xc2\xa9\"") << "" << "";
+        QTest::newRow("unknown charset is Latin-1") << 200 << QByteArray("application/json; charset=x-unknown") << QByteArray("{\"data\":\"\xe9\"}")
+                                                    << QByteArray("\"\xc3\xa9\"") << "" << "";
+        QTest::newRow("error text by charset") << 400 << QByteArray("text/plain; charset=utf-8") << QByteArray("  参数错误  ")
+                                               << QByteArray() << "HTTP_400" << "参数错误";
+    }
+
+    void answers()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, expected);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        PanelFixture panel;
+        panel.answerWith({status, contentType, body});
+        ApiClient client(*m_tokens, {panel.baseUrl()}, shortLimits);
+
+        if (!expected.isEmpty()) {
+            QCOMPARE(text(runTask(client.get(QStringLiteral("/api/v1/x")))), text(ordered_json::parse(expected.toStdString())));
+            return;
+        }
+        const ApiException error = failureOf(client.get(QStringLiteral("/api/v1/x")));
+        QCOMPARE(error.code(), code);
+        QCOMPARE(error.message(), message);
+        QCOMPARE(error.statusCode(), std::optional<int>(status));
+        // An answer with an error status still marks its base URL as working.
+        QTRY_COMPARE(storedBaseUrl(), std::optional<QString>(panel.baseUrl()));
+    }
+
+    void headersAndBodies_data()
+    {
+        QTest::addColumn<bool>("post");
+        QTest::addColumn<bool>("auth");
+        QTest::addColumn<QString>("token"); // empty: none stored
+        QTest::addColumn<QByteArray>("authorization");
+        QTest::newRow("get with token") << false << true << "tok-1" << QByteArray("Bearer tok-1");
+        QTest::newRow("get, auth but no token") << false << true << "" << QByteArray();
+        QTest::newRow("post without auth") << true << false << "tok-1" << QByteArray();
+        QTest::newRow("post with token") << true << true << "tok-1" << QByteArray("Bearer tok-1");
+    }
+
+    void headersAndBodies()
+    {
+        QFETCH(bool, post);
+        QFETCH(bool, auth);
+        QFETCH(QString, token);
+        QFETCH(QByteArray, authorization);
+        if (!token.isEmpty())
+            runTask(m_tokens->save(token, QStringLiteral("a@b"), QString(), false));
+        PanelFixture panel;
+        ApiClient client(*m_tokens, {panel.baseUrl()}, shortLimits);
+
+        const ordered_json body = {{"subject", "标题"}, {"level", 0}, {"a", nullptr}};
+        runTask(post ? client.post(QStringLiteral("/api/v1/y"), auth, body) : client.get(QStringLiteral("/api/v1/y"), auth));
+        QCOMPARE(int(panel.requests.size()), 1);
+        const RecordedRequest &request = panel.requests[0];
+        QCOMPARE(request.method, post ? QByteArray("POST") : QByteArray("GET"));
+        QCOMPARE(request.header("content-type"), QByteArray("application/json"));
+        QCOMPARE(request.header("accept"), QByteArray("application/json"));
+        QCOMPARE(request.hasHeader("authorization"), !authorization.isEmpty());
+        QCOMPARE(request.header("authorization"), authorization);
+        QCOMPARE(request.body, post ? QByteArray("{\"subject\":\"标题\",\"level\":0,\"a\":null}") : QByteArray());
+    }
+
+    void postWithoutBodySendsNothing()
+    {
+        PanelFixture panel;
+        ApiClient client(*m_tokens, {panel.baseUrl()}, shortLimits);
+        runTask(client.post(QStringLiteral("/api/v1/user/invite/save"), true));
+        QCOMPARE(panel.requests.at(0).method, QByteArray("POST"));
+        QCOMPARE(panel.requests.at(0).body, QByteArray());
+    }
+
+    void neverUsesAProxy()
+    {
+        // A proxy that would refuse everything: requests must not go there.
+        const QUrl deadProxy(refusedBaseUrl());
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, deadProxy.host(), quint16(deadProxy.port())));
+        PanelFixture panel;
+        panel.answerWith({200, "application/json", "{\"data\":true}"});
+        ApiClient client(*m_tokens, {panel.baseUrl()}, shortLimits);
+        const ordered_json answer = runTask(client.get(QStringLiteral("/api/v1/user/checkLogin")));
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+        QCOMPARE(text(answer), QStringLiteral("true"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestApiClient)
+#include "tst_api_client.moc"

@@ -1,0 +1,388 @@
+#include "storage/data_protection.h"
+#include "storage/file_write_queue.h"
+#include "storage/storage_error.h"
+#include "storage/windows_file_key_value_store.h"
+#include "task_runner.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList memberNames(const QString &path)
+{
+    QStringList names;
+    const QByteArray bytes = readBytes(path);
+    const auto document = nlohmann::ordered_json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
+    if (document.is_object()) {
+        for (const auto &[name, value] : document.items())
+            names << QString::fromStdString(name);
+    }
+    return names;
+}
+
+QString member(const QString &path, const char *name)
+{
+    const QByteArray bytes = readBytes(path);
+    const auto document = nlohmann::ordered_json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
+    if (!document.is_object() || !document.contains(name))
+        return QStringLiteral("<absent>");
+    return QString::fromStdString(document[name].get<std::string>());
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+std::optional<QString> readKey(KeyValueStore &store, const QString &key)
+{
+    return runTask(store.read(key));
+}
+
+} // namespace
+
+class TestKeyValueStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    QString m_file;
+
+    QString keyFile() const { return QFileInfo(m_file).path() + QStringLiteral("/state.key"); }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_home.isValid());
+        QDir(m_home.path()).removeRecursively();
+        QDir().mkpath(m_home.path());
+        qputenv("LOCALAPPDATA", QFile::encodeName(m_home.path()));
+        qunsetenv("APPDATA");
+        m_file = WindowsFileKeyValueStore::_defaultFile();
+    }
+
+    void defaultFileFollowsTheEnvironment_data()
+    {
+        QTest::addColumn<QString>("localAppData");
+        QTest::addColumn<QString>("appData");
+        QTest::addColumn<QString>("xdgDataHome");
+        QTest::addColumn<QString>("expected"); // relative to the temporary home
+        QTest::newRow("LOCALAPPDATA first") << "local" << "roaming" << "xdg" << "local/Orlivo/Client/state.json";
+        QTest::newRow("APPDATA when LOCALAPPDATA is unset") << "" << "roaming" << "xdg" << "roaming/Orlivo/Client/state.json";
+        QTest::newRow("XDG data home next") << "" << "" << "xdg" << "xdg/Orlivo/Client/state.json";
+        QTest::newRow("relative XDG data home ignored") << "" << "" << "-relative" << "home/.local/share/Orlivo/Client/state.json";
+        QTest::newRow("home data folder last") << "" << "" << "" << "home/.local/share/Orlivo/Client/state.json";
+    }
+
+    void defaultFileFollowsTheEnvironment()
+    {
+        QFETCH(QString, localAppData);
+        QFETCH(QString, appData);
+        QFETCH(QString, xdgDataHome);
+        QFETCH(QString, expected);
+        const QString root = m_home.path() + QLatin1Char('/');
+        const QByteArray savedHome = qgetenv("HOME");
+        const auto setOrUnset = [&](const char *name, const QString &value) {
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, QFile::encodeName(value.startsWith(QLatin1Char('-')) ? value.mid(1) : root + value));
+        };
+        setOrUnset("LOCALAPPDATA", localAppData);
+        setOrUnset("APPDATA", appData);
+        setOrUnset("XDG_DATA_HOME", xdgDataHome);
+        qputenv("HOME", QFile::encodeName(root + QStringLiteral("home")));
+
+        const QString file = WindowsFileKeyValueStore::_defaultFile();
+
+        qputenv("HOME", savedHome);
+        qunsetenv("XDG_DATA_HOME");
+        QCOMPARE(file, root + expected);
+    }
+
+    void valuesReadBackUnchanged_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("ascii") << QStringLiteral("token-123");
+        QTest::newRow("chinese") << QStringLiteral("密码：测试");
+        QTest::newRow("outside the BMP and a byte-order mark") << QStringLiteral("\uFEFF😀 x");
+        QTest::newRow("quotes, backslash, controls") << QStringLiteral("a\"b\\c\n\t\u0001");
+        QTest::newRow("long") << QString(2000, QLatin1Char('z'));
+        QTest::newRow("empty") << QString();
+    }
+
+    void valuesReadBackUnchanged()
+    {
+        QFETCH(QString, value);
+        WindowsFileKeyValueStore store(m_file);
+        runTask(store.write(QStringLiteral("k"), value));
+        const auto read = readKey(store, QStringLiteral("k"));
+        QVERIFY(read.has_value());
+        QCOMPARE(*read, value);
+        // A second instance over the same file sees it too: nothing is cached.
+        WindowsFileKeyValueStore other(m_file);
+        QCOMPARE(readKey(other, QStringLiteral("k")), std::optional<QString>(value));
+    }
+
+    void fileIsCompactAndKeepsFirstWrittenOrder()
+    {
+        WindowsFileKeyValueStore store(m_file);
+        runTask(store.write(QStringLiteral("auth_data"), QStringLiteral("t1")));
+        runTask(store.write(QStringLiteral("email"), QStringLiteral("a@b.c")));
+        runTask(store.write(QStringLiteral("empty"), QString()));
+        runTask(store.write(QStringLiteral("auth_data"), QStringLiteral("t2")));
+        runTask(store.write(QStringLiteral("ui_theme"), QStringLiteral("bright")));
+
+        const QString text = QString::fromUtf8(readBytes(m_file));
+        const QString sealed = QStringLiteral("\"dpapi:[A-Za-z0-9+/]+={0,2}\"");
+        const QRegularExpression shape(QStringLiteral("^\\{\"auth_data\":%1,\"email\":%1,\"empty\":\"\",\"ui_theme\":%1\\}$").arg(sealed));
+        QVERIFY2(shape.match(text).hasMatch(), qPrintable(text));
+        QCOMPARE(readKey(store, QStringLiteral("auth_data")), std::optional<QString>(QStringLiteral("t2")));
+    }
+
+    void protectedFormsDifferEachTime()
+    {
+        DataProtection protection(QFileInfo(m_file).path());
+        const auto first = protection.protect(QStringLiteral("same"));
+        const auto second = protection.protect(QStringLiteral("same"));
+        QVERIFY(first && second);
+        QVERIFY(*first != *second);
+        QCOMPARE(protection.unprotect(*first), std::optional<QString>(QStringLiteral("same")));
+        QCOMPARE(protection.unprotect(*second), std::optional<QString>(QStringLiteral("same")));
+    }
+
+    void membersAsFound_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected"); // "<none>" for absent
+        QTest::newRow("plain text") << QByteArray("{\"k\":\"plain\"}") << "plain";
+        QTest::newRow("number") << QByteArray("{\"k\":5}") << "5";
+        QTest::newRow("boolean") << QByteArray("{\"k\":true}") << "true";
+        QTest::newRow("null") << QByteArray("{\"k\":null}") << "null";
+        QTest::newRow("empty string") << QByteArray("{\"k\":\"\"}") << "";
+        QTest::newRow("bad Base64") << QByteArray("{\"k\":\"dpapi:@@not base64@@\"}") << "<none>";
+        QTest::newRow("non-Latin-1 after the prefix") << QByteArray("{\"k\":\"dpapi:数据\"}") << "<none>";
+        QTest::newRow("valid Base64 that was never sealed") << QByteArray("{\"k\":\"dpapi:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\"}") << "<none>";
+        QTest::newRow("prefix only") << QByteArray("{\"k\":\"dpapi:\"}") << "<none>";
+        QTest::newRow("array") << QByteArray("[{\"k\":\"plain\"}]") << "<none>";
+        QTest::newRow("invalid JSON") << QByteArray("not json") << "<none>";
+        QTest::newRow("half written") << QByteArray("{\"k\":\"plain\",\"j\":\"dpa") << "<none>";
+        QTest::newRow("invalid UTF-8") << QByteArray("{\"k\":\"\xff\xfe\"}") << "<none>";
+        QTest::newRow("empty file") << QByteArray() << "<none>";
+    }
+
+    void membersAsFound()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        writeBytes(m_file, content);
+        WindowsFileKeyValueStore store(m_file);
+        const auto read = readKey(store, QStringLiteral("k"));
+        QCOMPARE(read.value_or(QStringLiteral("<none>")), expected);
+    }
+
+    void nextWriteRewritesWhatWasFound_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("membersAfter");
+        QTest::newRow("corrupt file replaced") << QByteArray("{{{") << QStringList{"new"};
+        QTest::newRow("array replaced") << QByteArray("[1,2]") << QStringList{"new"};
+        QTest::newRow("invalid UTF-8 replaced") << QByteArray("{\"k\":\"\xc3\x28\"}") << QStringList{"new"};
+        QTest::newRow("damaged value dropped, others kept in place")
+            << QByteArray("{\"plain\":\"p\",\"bad\":\"dpapi:%%%\",\"empty\":\"\"}") << QStringList{"plain", "empty", "new"};
+    }
+
+    void nextWriteRewritesWhatWasFound()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, membersAfter);
+        writeBytes(m_file, content);
+        WindowsFileKeyValueStore store(m_file);
+        runTask(store.write(QStringLiteral("new"), QStringLiteral("value")));
+        QCOMPARE(memberNames(m_file), membersAfter);
+        QCOMPARE(readKey(store, QStringLiteral("new")), std::optional<QString>(QStringLiteral("value")));
+        if (membersAfter.contains(QStringLiteral("plain"))) {
+            // The plain member is now stored protected and still reads the same.
+            QVERIFY(member(m_file, "plain").startsWith(QStringLiteral("dpapi:")));
+            QCOMPARE(member(m_file, "empty"), QString());
+            QCOMPARE(readKey(store, QStringLiteral("plain")), std::optional<QString>(QStringLiteral("p")));
+        }
+    }
+
+    void removeOnMissingFileCreatesEmptyObject()
+    {
+        QVERIFY(!QFileInfo::exists(QFileInfo(m_file).path()));
+        WindowsFileKeyValueStore store(m_file);
+        QCOMPARE(readKey(store, QStringLiteral("auth_data")), std::nullopt);
+        runTask(store.remove(QStringLiteral("auth_data")));
+        QCOMPARE(readBytes(m_file), QByteArray("{}"));
+    }
+
+    void removeTakesOnlyThatKey()
+    {
+        WindowsFileKeyValueStore store(m_file);
+        runTask(store.write(QStringLiteral("a"), QStringLiteral("1")));
+        runTask(store.write(QStringLiteral("b"), QStringLiteral("2")));
+        runTask(store.write(QStringLiteral("c"), QStringLiteral("3")));
+        runTask(store.remove(QStringLiteral("b")));
+        runTask(store.remove(QStringLiteral("missing")));
+        QCOMPARE(memberNames(m_file), (QStringList{"a", "c"}));
+        QCOMPARE(readKey(store, QStringLiteral("b")), std::nullopt);
+        QCOMPARE(readKey(store, QStringLiteral("c")), std::optional<QString>(QStringLiteral("3")));
+    }
+
+    void overlappingWritesOfTwoInstancesKeepBothKeys()
+    {
+        WindowsFileKeyValueStore credentials(m_file);
+        WindowsFileKeyValueStore theme(m_file);
+        // Started together and awaited afterwards, as the unawaited base-URL
+        // save and the theme store do.
+        auto tasks = std::vector<QCoro::Task<>>{};
+        tasks.push_back(credentials.write(QStringLiteral("auth_data"), QStringLiteral("token")));
+        tasks.push_back(theme.write(QStringLiteral("ui_theme"), QStringLiteral("bright")));
+        tasks.push_back(credentials.write(QStringLiteral("panel_base_url"), QStringLiteral("https://a.example")));
+        tasks.push_back(theme.remove(QStringLiteral("nothing")));
+        for (auto &task : tasks)
+            runTask(std::move(task));
+        QCOMPARE(memberNames(m_file), (QStringList{"auth_data", "ui_theme", "panel_base_url"}));
+        QCOMPARE(readKey(theme, QStringLiteral("auth_data")), std::optional<QString>(QStringLiteral("token")));
+    }
+
+    void writeQueueLetsOneTurnInAtATime()
+    {
+        auto first = runTask(FileWriteQueue::enter(m_file));
+        QStringList order;
+        auto second = [](QString file, QStringList &log) -> QCoro::Task<> {
+            const auto turn = co_await FileWriteQueue::enter(file);
+            log << QStringLiteral("second");
+        }(m_file, order);
+        // Another file has its own lane.
+        auto elsewhere = runTask(FileWriteQueue::enter(m_file + QStringLiteral(".other")));
+        QCoreApplication::processEvents();
+        QVERIFY(order.isEmpty());
+
+        order << QStringLiteral("first done");
+        { const auto released = std::move(first); }
+        QTRY_COMPARE(order, (QStringList{"first done", "second"}));
+        runTask(std::move(second));
+    }
+
+    void writeReplacesTheFileInsteadOfRewritingIt()
+    {
+        WindowsFileKeyValueStore store(m_file);
+        runTask(store.write(QStringLiteral("a"), QStringLiteral("1")));
+        QFile before(m_file);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+
+        runTask(store.write(QStringLiteral("b"), QString(500, QLatin1Char('x'))));
+
+        // The old file, still open, is whole: the new content went to a new file.
+        const QByteArray old = before.readAll();
+        QCOMPARE(memberNames(m_file), (QStringList{"a", "b"}));
+        QVERIFY2(old.startsWith("{\"a\":") && old.endsWith("}") && !old.contains("\"b\""), old.constData());
+        const QStringList left = QDir(QFileInfo(m_file).path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left, (QStringList{"state.json", "state.key"}));
+    }
+
+    void unreadableFileFailsWritesAndKeepsEntries()
+    {
+        // A folder in place of the file cannot be opened as a file.
+        QVERIFY(QDir().mkpath(m_file));
+        QVERIFY(QFile(m_file + QStringLiteral("/keep")).open(QIODevice::WriteOnly));
+        WindowsFileKeyValueStore store(m_file);
+
+        QCOMPARE(readKey(store, QStringLiteral("a")), std::nullopt);
+        try {
+            runTask(store.write(QStringLiteral("a"), QStringLiteral("1")));
+            QFAIL("the write should have failed");
+        } catch (const StorageError &error) {
+            QCOMPARE(error.kind(), StorageError::Kind::fileSystem);
+        }
+        QVERIFY(QFileInfo::exists(m_file + QStringLiteral("/keep")));
+    }
+
+    void privateModes()
+    {
+        WindowsFileKeyValueStore store(m_file);
+        runTask(store.write(QStringLiteral("a"), QStringLiteral("1")));
+        QCOMPARE(modeOf(m_file), 0600);
+        QCOMPARE(modeOf(keyFile()), 0600);
+        QCOMPARE(modeOf(QFileInfo(m_file).path()), 0700);
+        QCOMPARE(modeOf(m_home.path() + QStringLiteral("/Orlivo")), 0700);
+        // A rewrite keeps the file private too.
+        runTask(store.write(QStringLiteral("a"), QStringLiteral("2")));
+        QCOMPARE(modeOf(m_file), 0600);
+    }
+
+    void keyProblems_data()
+    {
+        QTest::addColumn<QByteArray>("keyContent"); // "<delete>" removes it
+        QTest::addColumn<bool>("writeFails");
+        QTest::newRow("key lost: a new key, old values unreadable") << QByteArray("<delete>") << false;
+        QTest::newRow("other key: old values unreadable") << QByteArray(32, 'k') << false;
+        QTest::newRow("damaged key: protection unavailable") << QByteArray(7, 'k') << true;
+    }
+
+    void keyProblems()
+    {
+        QFETCH(QByteArray, keyContent);
+        QFETCH(bool, writeFails);
+        WindowsFileKeyValueStore store(m_file);
+        runTask(store.write(QStringLiteral("secret"), QStringLiteral("s")));
+        runTask(store.write(QStringLiteral("empty"), QString()));
+        if (keyContent == "<delete>")
+            QVERIFY(QFile::remove(keyFile()));
+        else
+            writeBytes(keyFile(), keyContent);
+        const QByteArray before = readBytes(m_file);
+
+        QCOMPARE(readKey(store, QStringLiteral("secret")), std::nullopt);
+        QCOMPARE(readKey(store, QStringLiteral("empty")), std::optional<QString>(QString()));
+
+        if (writeFails) {
+            // Nothing may be dropped while values cannot be protected.
+            try {
+                runTask(store.write(QStringLiteral("new"), QStringLiteral("n")));
+                QFAIL("the write should have failed");
+            } catch (const StorageError &error) {
+                QCOMPARE(error.kind(), StorageError::Kind::platform);
+            }
+            QCOMPARE(readBytes(m_file), before);
+            QCOMPARE(readBytes(keyFile()), keyContent);
+        } else {
+            runTask(store.write(QStringLiteral("new"), QStringLiteral("n")));
+            QCOMPARE(memberNames(m_file), (QStringList{"empty", "new"}));
+            QCOMPARE(readKey(store, QStringLiteral("new")), std::optional<QString>(QStringLiteral("n")));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeyValueStore)
+#include "tst_key_value_store.moc"
