@@ -1,0 +1,13 @@
+# Process plumbing of the proxy core controller: the runner, the core process
+# services per platform, the Windows tools' command text and the factory.
+list(APPEND VEYRA_SOURCES
+    platform/core_process.h
+    platform/process_runner.h platform/process_runner.cpp
+    platform/windows_command_text.h platform/windows_command_text.cpp
+    platform/proxy_controller_factory.h platform/proxy_controller_factory.cpp
+)
+if(WIN32)
+    list(APPEND VEYRA_SOURCES platform/win/core_process_win.cpp)
+else()
+    list(APPEND VEYRA_SOURCES platform/posix/core_process_posix.cpp)
+endif()

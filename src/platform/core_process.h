@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QCoroTask>
+
+class QProcess;
+
+// What the core controller needs from the operating system: the core's file
+// name and work directory, hashing the executable, and finding and ending core
+// processes. Failures are ProxyExceptions with the controller's codes.
+namespace CoreProcess {
+
+// "orlivo-core.exe" on Windows, "orlivo-core" elsewhere. Also the manifest's
+// file key.
+QString executableName();
+
+// Where config.json lives and the core runs.
+QString defaultWorkDirectory();
+
+// Creates the work directory with missing parents; elsewhere than Windows it
+// must belong to the current user and is made private to them. Throws
+// std::runtime_error when that is not possible.
+void prepareWorkDirectory(const QString &path);
+
+// Lower-case hexadecimal SHA-256 of the file; "CORE_HASH_FAILED" when it
+// cannot be computed.
+QCoro::Task<QString> sha256File(QString filePath);
+
+// Ids of this user's core processes whose command line contains
+// `configPath` (an absolute path), in the order the system lists them;
+// "CORE_STOP_FAILED" when they cannot be listed.
+QCoro::Task<QList<qint64>> findOwnedCoreProcesses(QString configPath);
+
+// Ends the process and its children forcibly. A process that is already gone
+// is not a failure; anything else is "CORE_STOP_FAILED".
+QCoro::Task<> forceKillCoreProcess(qint64 pid);
+
+// Set up before the core is launched, so that a forced end reaches the
+// processes it starts as well.
+void prepareCoreLaunch(QProcess &process);
+
+} // namespace CoreProcess

@@ -1,0 +1,175 @@
+#include "platform/core_process.h"
+
+#include "services/proxy_controller.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace CoreProcess {
+
+namespace {
+
+const QString _stopFailedMessage = QStringLiteral("Windows Orlivo-Core close failed");
+
+ProxyException _stopFailed(const QString &detail)
+{
+    return ProxyException(QStringLiteral("CORE_STOP_FAILED"), _stopFailedMessage, detail);
+}
+
+QString _errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QByteArray _readProcFile(qint64 pid, const char *name)
+{
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// The real user id from /proc/<pid>/status ("Uid: real effective saved fs").
+// The owner of /proc/<pid> is not used: it turns to root for processes that
+// gained capabilities, as a core allowed to create TUN interfaces does.
+std::optional<uid_t> _realUid(qint64 pid)
+{
+    const QList<QByteArray> lines = _readProcFile(pid, "status").split('\n');
+    for (const QByteArray &line : lines) {
+        if (!line.startsWith("Uid:"))
+            continue;
+        const QList<QByteArray> fields = line.mid(4).simplified().split(' ');
+        bool ok = false;
+        const uint uid = fields.value(0).toUInt(&ok);
+        if (ok)
+            return static_cast<uid_t>(uid);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString executableName()
+{
+    return QStringLiteral("orlivo-core");
+}
+
+QString defaultWorkDirectory()
+{
+    const QString appData = qEnvironmentVariable("APPDATA").trimmed();
+    QString base = appData;
+    if (base.isEmpty()) {
+        base = qEnvironmentVariable("XDG_STATE_HOME").trimmed();
+        // Relative values are invalid by the XDG rules and are ignored.
+        if (base.isEmpty() || QDir::isRelativePath(base))
+            base = QDir::homePath() + QStringLiteral("/.local/state");
+    }
+    return QDir::cleanPath(base + QStringLiteral("/Orlivo/core"));
+}
+
+void prepareWorkDirectory(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        throw std::runtime_error(QStringLiteral("VeyraVPN cannot create the core work directory %1").arg(path).toStdString());
+    // The directory holds the user's id in config.json, and whatever runs with
+    // that file in its command line is ended by the cleanup: only its owner
+    // may write there.
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        throw std::runtime_error(
+            QStringLiteral("VeyraVPN core work directory %1 is not a directory of the current user").arg(path).toStdString());
+    if ((info.st_mode & 07777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        throw std::runtime_error(QStringLiteral("VeyraVPN cannot restrict the core work directory %1: %2")
+                                     .arg(path, _errnoText(errno))
+                                     .toStdString());
+}
+
+QCoro::Task<QString> sha256File(QString filePath)
+{
+    QFile file(filePath);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
+        throw ProxyException(QStringLiteral("CORE_HASH_FAILED"), QStringLiteral("Windows Orlivo-Core 校验失败"),
+                             QStringLiteral("cannot read %1: %2").arg(filePath, file.errorString()));
+    }
+    co_return QString::fromLatin1(hash.result().toHex());
+}
+
+QCoro::Task<QList<qint64>> findOwnedCoreProcesses(QString configPath)
+{
+    QList<qint64> ids;
+    if (configPath.isEmpty())
+        co_return ids;
+    const QByteArray needle = QFile::encodeName(configPath);
+    const uid_t self = ::getuid();
+    const QDir proc(QStringLiteral("/proc"));
+    if (!proc.exists())
+        throw _stopFailed(QStringLiteral("/proc is not available to list core processes"));
+
+    QList<qint64> candidates;
+    for (const QString &entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok, 10);
+        if (ok && pid > 0)
+            candidates << pid;
+    }
+    std::sort(candidates.begin(), candidates.end());
+
+    for (const qint64 pid : std::as_const(candidates)) {
+        if (pid == ::getpid())
+            continue;
+        // A process may end at any point while it is read; it is then skipped.
+        if (_readProcFile(pid, "comm").trimmed() != executableName().toUtf8())
+            continue;
+        if (_realUid(pid) != self)
+            continue;
+        QByteArray commandLine = _readProcFile(pid, "cmdline");
+        commandLine.replace('\0', ' ');
+        if (commandLine.contains(needle))
+            ids << pid;
+    }
+    co_return ids;
+}
+
+QCoro::Task<> forceKillCoreProcess(qint64 pid)
+{
+    if (pid <= 0)
+        co_return;
+    const pid_t target = static_cast<pid_t>(pid);
+    const pid_t group = ::getpgid(target);
+    if (group < 0) {
+        if (errno == ESRCH)
+            co_return; // already gone
+        throw _stopFailed(QStringLiteral("getpgid %1: %2").arg(pid).arg(_errnoText(errno)));
+    }
+    // A core leading a group of its own (the controller launches it that way)
+    // is ended with every process it started. Never our own group.
+    const bool wholeGroup = group == target && group != ::getpgrp();
+    if (::kill(wholeGroup ? -group : target, SIGKILL) != 0) {
+        const int error = errno;
+        if (error == ESRCH)
+            co_return; // already gone
+        throw _stopFailed(QStringLiteral("kill -KILL %1%2: %3").arg(wholeGroup ? QStringLiteral("-") : QString()).arg(pid).arg(_errnoText(error)));
+    }
+    co_return;
+}
+
+void prepareCoreLaunch(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+}
+
+} // namespace CoreProcess

@@ -1,0 +1,104 @@
+#include "platform/core_process.h"
+
+#include "platform/process_runner.h"
+#include "platform/windows_command_text.h"
+#include "services/core_diagnostics.h"
+#include "services/proxy_controller.h"
+
+#include <QDir>
+#include <QProcess>
+
+namespace CoreProcess {
+
+namespace {
+
+const QString _stopFailedCode = QStringLiteral("CORE_STOP_FAILED");
+const QString _stopFailedMessage = QStringLiteral("Windows Orlivo-Core close failed");
+
+QString _windowsFolder()
+{
+    return WindowsCommandText::windowsFolder(qEnvironmentVariable("SystemRoot"));
+}
+
+// System tools get three seconds; every failure is a failed close.
+QCoro::Task<ProcessResult> _runWindowsProcessCommand(QString executable, QStringList arguments)
+{
+    ProcessOptions options;
+    options.timeout = std::chrono::seconds(3);
+    try {
+        co_return co_await runProcess(executable, arguments, options);
+    } catch (const ProcessTimeoutError &) {
+        throw ProxyException(_stopFailedCode, _stopFailedMessage,
+                             executable + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) + QStringLiteral(" timed out."));
+    } catch (const ProxyException &) {
+        throw;
+    } catch (const std::exception &error) {
+        throw ProxyException(_stopFailedCode, _stopFailedMessage, QString::fromUtf8(error.what()));
+    }
+}
+
+} // namespace
+
+QString executableName()
+{
+    return QStringLiteral("orlivo-core.exe");
+}
+
+QString defaultWorkDirectory()
+{
+    QString base = qEnvironmentVariable("APPDATA");
+    if (base.trimmed().isEmpty())
+        base = QDir::tempPath();
+    return QDir::toNativeSeparators(QDir::cleanPath(base + QStringLiteral("/Orlivo/core")));
+}
+
+void prepareWorkDirectory(const QString &path)
+{
+    if (!QDir().mkpath(path))
+        throw std::runtime_error(QStringLiteral("VeyraVPN cannot create the core work directory %1").arg(path).toStdString());
+}
+
+QCoro::Task<QString> sha256File(QString filePath)
+{
+    // certutil runs without a time-out: hashing a large file may take a while.
+    const ProcessResult result = co_await runProcess(
+        WindowsCommandText::systemExecutable(_windowsFolder(), QStringLiteral("certutil.exe")),
+        WindowsCommandText::certutilHashArguments(QDir::toNativeSeparators(filePath)));
+    const QString message = QStringLiteral("Windows Orlivo-Core 校验失败");
+    if (result.exitCode != 0)
+        throw ProxyException(QStringLiteral("CORE_HASH_FAILED"), message, formatProcessResult(result));
+    const auto hash = WindowsCommandText::parseCertutilSha256(result.standardOutput, result.standardError);
+    if (!hash)
+        throw ProxyException(QStringLiteral("CORE_HASH_FAILED"), message, QStringLiteral("certutil did not return a SHA256 hash."));
+    co_return *hash;
+}
+
+QCoro::Task<QList<qint64>> findOwnedCoreProcesses(QString configPath)
+{
+    if (configPath.isEmpty())
+        co_return QList<qint64>{};
+    const QString script = WindowsCommandText::ownedCoreProcessScript(configPath, executableName());
+    const ProcessResult result = co_await _runWindowsProcessCommand(WindowsCommandText::powerShellExecutable(_windowsFolder()),
+                                                                    WindowsCommandText::powerShellArguments(script));
+    if (result.exitCode != 0)
+        throw ProxyException(_stopFailedCode, _stopFailedMessage,
+                             CoreDiagnostics::withWindowsCleanupHint(formatProcessResult(result)));
+    co_return WindowsCommandText::parseProcessIds(result.standardOutput);
+}
+
+QCoro::Task<> forceKillCoreProcess(qint64 pid)
+{
+    const ProcessResult result = co_await _runWindowsProcessCommand(
+        WindowsCommandText::systemExecutable(_windowsFolder(), QStringLiteral("taskkill.exe")),
+        WindowsCommandText::taskKillArguments(pid));
+    if (result.exitCode == 0 || WindowsCommandText::isTaskKillNoProcess(result.standardOutput, result.standardError))
+        co_return;
+    throw ProxyException(_stopFailedCode, _stopFailedMessage, CoreDiagnostics::withWindowsCleanupHint(formatProcessResult(result)));
+}
+
+void prepareCoreLaunch(QProcess &)
+{
+    // taskkill /T follows the process tree; nothing to prepare.
+}
+
+} // namespace CoreProcess

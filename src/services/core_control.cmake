@@ -1,0 +1,8 @@
+# The proxy controller contract and the core process controller.
+list(APPEND VEYRA_SOURCES
+    services/proxy_controller.h services/proxy_controller.cpp
+    services/core_diagnostics.h services/core_diagnostics.cpp
+    services/core_output_tail.h services/core_output_tail.cpp
+    services/core_metrics.h services/core_metrics.cpp
+    services/windows_core_proxy_controller.h services/windows_core_proxy_controller.cpp
+)

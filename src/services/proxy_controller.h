@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <optional>
+
+class CoreConfigException;
+class ServerNode;
+
+// The proxy core's state as one controller call saw it; a fresh value per call.
+struct ProxyStatus
+{
+    bool running = false;
+    std::optional<QDateTime> startedAt;
+    // Not measured by the core controller; always 0.
+    int activeConnections = 0;
+    qint64 uplinkBytes = 0;
+    qint64 downlinkBytes = 0;
+    std::optional<QString> errorCode;
+    std::optional<QString> errorDetail;
+
+    // Running time at `now`: zero when not running, without a start time, or
+    // when the clock has moved back past the start.
+    std::chrono::milliseconds duration(const QDateTime &now) const;
+
+    bool operator==(const ProxyStatus &other) const = default;
+};
+
+// A failed start or stop: a stable code, a Chinese message for the user and an
+// optional English technical detail (exit codes, core output).
+class ProxyException : public std::exception
+{
+public:
+    ProxyException(QString code, QString message, std::optional<QString> detail = std::nullopt);
+
+    // The failure a status reports: its error code, or "CORE_START_FAILED".
+    static ProxyException status(const ProxyStatus &status);
+    // A configuration the builder refused for the node.
+    static ProxyException config(const CoreConfigException &error);
+
+    // The user message for a status error code.
+    static QString _readableForCode(const QString &code);
+
+    const QString &code() const { return m_code; }
+    const QString &message() const { return m_message; }
+    const std::optional<QString> &detail() const { return m_detail; }
+    QString displayMessage() const;
+
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_code;
+    QString m_message;
+    std::optional<QString> m_detail;
+    QByteArray m_what;
+};
+
+// A start refused before the controller is asked (no node, node unreachable).
+class ProxyPreflightException : public std::exception
+{
+public:
+    explicit ProxyPreflightException(QString message);
+
+    const QString &message() const { return m_message; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_what;
+};
+
+// Starts, stops and reports the proxy. Starts and stops are carried out one
+// after another in call order; status() never changes anything.
+class ProxyController
+{
+public:
+    virtual ~ProxyController();
+
+    // `node` is read before the first suspension; the caller may drop it afterwards.
+    virtual QCoro::Task<ProxyStatus> start(const ServerNode &node, QString mode, std::optional<QString> userUuid) = 0;
+    virtual QCoro::Task<ProxyStatus> stop() = 0;
+    virtual QCoro::Task<ProxyStatus> status() = 0;
+};

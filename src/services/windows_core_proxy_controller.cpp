@@ -1,0 +1,569 @@
+#include "services/windows_core_proxy_controller.h"
+
+#include "models/server_node.h"
+#include "platform/core_process.h"
+#include "platform/process_runner.h"
+#include "services/core_diagnostics.h"
+#include "services/core_metrics.h"
+#include "util/detached.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QCoroSignal>
+#include <QCoroTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+
+// The end of one serialized start or stop, awaited by the next one.
+class CoreOperationDone : public QObject
+{
+    Q_OBJECT
+
+public:
+    void markDone()
+    {
+        if (m_done)
+            return;
+        m_done = true;
+        Q_EMIT done();
+    }
+
+    // Never fails: the next operation runs whatever the outcome was.
+    QCoro::Task<> wait()
+    {
+        if (!m_done)
+            co_await qCoro(this, &CoreOperationDone::done);
+    }
+
+Q_SIGNALS:
+    void done();
+
+private:
+    bool m_done = false;
+};
+
+namespace {
+
+const QString _exitedMessage = QStringLiteral("Orlivo-Core 启动后立即退出");
+const QString _hashFailedMessage = QStringLiteral("Windows Orlivo-Core 校验失败");
+
+// Thrown into an operation whose controller was destroyed while it waited.
+std::runtime_error _controllerGone()
+{
+    return std::runtime_error("VeyraVPN proxy controller was destroyed during the operation");
+}
+
+QString _firstExistingFile(const QStringList &candidates)
+{
+    for (const QString &candidate : candidates) {
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return {};
+}
+
+// The first of the two places that exists; unreadable, malformed or non-object
+// content counts as no manifest (the second place is not tried then).
+std::optional<nlohmann::json> _readReleaseManifest(const QString &applicationDirectory)
+{
+    const QDir app(applicationDirectory);
+    const QString path = _firstExistingFile({app.filePath(QStringLiteral("release-manifest.json")),
+                                             app.filePath(QStringLiteral("data/release-manifest.json"))});
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray content = file.readAll();
+    nlohmann::json manifest = nlohmann::json::parse(content.cbegin(), content.cend(), nullptr, false);
+    if (manifest.is_discarded() || !manifest.is_object())
+        return std::nullopt;
+    return manifest;
+}
+
+// "core" → "sha256", else "files" → the executable's name; the first that is a text.
+std::optional<QString> _manifestCoreSha256(const nlohmann::json &manifest)
+{
+    const auto textAt = [&manifest](const char *group, const std::string &key) -> std::optional<QString> {
+        const auto outer = manifest.find(group);
+        if (outer == manifest.end() || !outer->is_object())
+            return std::nullopt;
+        const auto inner = outer->find(key);
+        if (inner == outer->end() || !inner->is_string())
+            return std::nullopt;
+        return QString::fromStdString(inner->get<std::string>()).trimmed();
+    };
+    if (auto hash = textAt("core", "sha256"))
+        return hash;
+    return textAt("files", CoreProcess::executableName().toStdString());
+}
+
+} // namespace
+
+CoreControllerSettings CoreControllerSettings::defaults()
+{
+    CoreControllerSettings settings;
+    settings.applicationDirectory = QCoreApplication::applicationDirPath();
+    settings.workDirectory = CoreProcess::defaultWorkDirectory();
+    return settings;
+}
+
+WindowsCoreProxyController::WindowsCoreProxyController(CoreControllerSettings settings, QObject *parent)
+    : QObject(parent)
+    , _settings(std::move(settings))
+    , _configBuilder(_settings.metricsListen)
+    , _lastOperation(std::make_shared<CoreOperationDone>())
+{
+    _lastOperation->markDone();
+    // The metrics endpoint is local; a system proxy must never see it.
+    _metricsNetwork.setProxy(QNetworkProxy::NoProxy);
+}
+
+WindowsCoreProxyController::~WindowsCoreProxyController()
+{
+    ++_statsGeneration;
+    if (_statsTimer)
+        _statsTimer->stop();
+    _cancelOutputSubscriptions();
+    // A core nobody supervises any more is not left running; the process object
+    // goes once the core has been reaped.
+    if (_process) {
+        _process->disconnect(this);
+        _process->kill();
+    }
+}
+
+QString WindowsCoreProxyController::configFilePath() const
+{
+    return QDir::toNativeSeparators(QDir(_settings.workDirectory).absoluteFilePath(QStringLiteral("config.json")));
+}
+
+QCoro::Task<ProxyStatus> WindowsCoreProxyController::start(const ServerNode &node, QString mode, std::optional<QString> userUuid)
+{
+    // The caller's node may be gone once this waits for an earlier operation.
+    auto nodeCopy = std::make_shared<const ServerNode>(node);
+    return _runSerialized([this, nodeCopy, mode, userUuid] { return _startLocked(nodeCopy, mode, userUuid); });
+}
+
+QCoro::Task<ProxyStatus> WindowsCoreProxyController::stop()
+{
+    return _runSerialized([this] { return _stopLocked(); });
+}
+
+QCoro::Task<ProxyStatus> WindowsCoreProxyController::status()
+{
+    co_return _currentStatus(_process && _startedAt);
+}
+
+QCoro::Task<ProxyStatus> WindowsCoreProxyController::_runSerialized(std::function<QCoro::Task<ProxyStatus>()> action)
+{
+    const std::shared_ptr<CoreOperationDone> predecessor = _lastOperation;
+    const auto completion = std::make_shared<CoreOperationDone>();
+    _lastOperation = completion;
+
+    QPointer<WindowsCoreProxyController> self(this);
+    co_await predecessor->wait();
+    if (!self) {
+        completion->markDone();
+        throw _controllerGone();
+    }
+    try {
+        ProxyStatus result = co_await action();
+        completion->markDone();
+        co_return result;
+    } catch (...) {
+        completion->markDone();
+        throw;
+    }
+}
+
+ProxyStatus WindowsCoreProxyController::_currentStatus(bool running) const
+{
+    ProxyStatus status;
+    status.running = running;
+    if (running) {
+        status.startedAt = _startedAt;
+        status.uplinkBytes = _uplinkBytes;
+        status.downlinkBytes = _downlinkBytes;
+    }
+    status.errorCode = _lastErrorCode;
+    status.errorDetail = _lastErrorDetail;
+    return status;
+}
+
+QString WindowsCoreProxyController::_resolveCoreBinary() const
+{
+    const QDir app(_settings.applicationDirectory);
+    const QString name = CoreProcess::executableName();
+    const QStringList candidates = {app.filePath(name), app.filePath(QStringLiteral("orlivo-core/") + name),
+                                    app.filePath(QStringLiteral("data/orlivo-core/") + name)};
+    // On Linux <app>/orlivo-core is the bundle's folder: only a file counts.
+    const QString found = _firstExistingFile(candidates);
+    return QDir::toNativeSeparators(found.isEmpty() ? candidates.first() : found);
+}
+
+QString WindowsCoreProxyController::_resolveAssetDirectory() const
+{
+    const QDir app(_settings.applicationDirectory);
+    for (const QString &candidate : {app.filePath(QStringLiteral("orlivo-core/assets")), app.filePath(QStringLiteral("data/orlivo-core/assets"))}) {
+        if (QFileInfo(candidate).isDir())
+            return QDir::toNativeSeparators(candidate);
+    }
+    return QDir::toNativeSeparators(QDir(_settings.workDirectory).filePath(QStringLiteral("assets")));
+}
+
+QMap<QString, QString> WindowsCoreProxyController::_coreEnvironment(const QString &assetDirectory) const
+{
+    QMap<QString, QString> environment;
+    for (const char *name : {"ORLIVOCORE_LOCATION_ASSET", "orlivocore.location.asset", "XRAY_LOCATION_ASSET", "xray.location.asset"})
+        environment.insert(QString::fromLatin1(name), assetDirectory);
+    return environment;
+}
+
+QCoro::Task<ProxyStatus> WindowsCoreProxyController::_startLocked(std::shared_ptr<const ServerNode> node, QString mode,
+                                                                  std::optional<QString> userUuid)
+{
+    QPointer<WindowsCoreProxyController> self(this);
+    if (_process) {
+        co_await _stopLocked();
+        if (!self)
+            throw _controllerGone();
+    }
+
+    QString configText;
+    try {
+        configText = _configBuilder.build(*node, mode, userUuid);
+    } catch (const CoreConfigException &error) {
+        throw ProxyException::config(error);
+    }
+
+    const QString coreBinary = _resolveCoreBinary();
+    if (!QFileInfo(coreBinary).isFile()) {
+        throw ProxyException(QStringLiteral("CORE_BINARY_MISSING"), QStringLiteral("缺少 Windows Orlivo-Core 运行时"),
+                             QStringLiteral("请重新安装包含 %1 和 release-manifest.json 的 Windows 客户端包。")
+                                 .arg(CoreProcess::executableName()));
+    }
+    co_await _verifyBundledCore(coreBinary);
+    if (!self)
+        throw _controllerGone();
+
+    const QString workDirectory = _settings.workDirectory;
+    const QString assetDirectory = _resolveAssetDirectory();
+    CoreProcess::prepareWorkDirectory(workDirectory);
+    if (!QDir().mkpath(assetDirectory))
+        throw std::runtime_error(QStringLiteral("VeyraVPN cannot create the core asset folder %1").arg(assetDirectory).toStdString());
+
+    const QString configFile = configFilePath();
+    QSaveFile configOut(configFile);
+    if (!configOut.open(QIODevice::WriteOnly) || configOut.write(configText.toUtf8()) < 0 || !configOut.commit())
+        throw std::runtime_error(
+            QStringLiteral("VeyraVPN cannot write %1: %2").arg(configFile, configOut.errorString()).toStdString());
+
+    co_await _terminateRunningCoreProcesses(configFile);
+    if (!self)
+        throw _controllerGone();
+
+    std::exception_ptr testFailure;
+    try {
+        co_await _validateConfig(coreBinary, configFile, assetDirectory);
+    } catch (...) {
+        testFailure = std::current_exception();
+    }
+    if (!self)
+        throw _controllerGone();
+    if (testFailure) {
+        co_await _terminateRunningCoreProcesses(configFile);
+        std::rethrow_exception(testFailure);
+    }
+    co_await _terminateRunningCoreProcesses(configFile);
+    if (!self)
+        throw _controllerGone();
+
+    const std::shared_ptr<QProcess> process(new QProcess, &releaseProcess);
+    process->setProgram(coreBinary);
+    process->setArguments({QStringLiteral("run"), QStringLiteral("-c"), configFile});
+    process->setWorkingDirectory(workDirectory);
+    process->setProcessEnvironment(environmentWith(_coreEnvironment(assetDirectory)));
+    CoreProcess::prepareCoreLaunch(*process);
+    // Output and exit are followed from the first moment; the exit watch only
+    // acts once the process is held.
+    _cancelOutputSubscriptions();
+    _outputTail.clear();
+    _drainProcessOutput(process.get());
+    _watchProcess(process.get());
+
+    const bool launched = co_await startProcess(process.get());
+    if (!self)
+        throw _controllerGone();
+    if (!launched) {
+        _cancelOutputSubscriptions();
+        const QString error = process->errorString();
+        _lastErrorCode = QStringLiteral("CORE_START_FAILED");
+        _lastErrorDetail = error;
+        throw ProxyException(QStringLiteral("CORE_START_FAILED"), QStringLiteral("无法启动 Windows Orlivo-Core"), error);
+    }
+
+    _process = process;
+    _startedAt.reset();
+    _lastErrorCode.reset();
+    _lastErrorDetail.reset();
+
+    const bool exited = co_await waitForProcessExit(process.get(), _settings.startWatch);
+    if (!self)
+        throw _controllerGone();
+    if (!exited) {
+        _startedAt = QDateTime::currentDateTime();
+        _coreBinary = coreBinary;
+        _startStatsPolling();
+        co_return _currentStatus(true);
+    }
+
+    if (_process == process)
+        _process.reset();
+    _startedAt.reset();
+    // Output written just before the exit may still be on its way.
+    co_await QCoro::sleepFor(_settings.outputGrace);
+    if (!self)
+        throw _controllerGone();
+    const int exitCode = reportedExitCode(process->exitCode(), process->exitStatus());
+    const QString detail = CoreDiagnostics::withWindowsTunHint(QStringLiteral("Core exited with code %1").arg(exitCode)
+                                                               + _outputTail.formatted());
+    const QString code = CoreDiagnostics::isAccessDeniedError(detail) ? QStringLiteral("CORE_TUN_PERMISSION_DENIED")
+                                                                      : QStringLiteral("CORE_EXITED");
+    _lastErrorCode = code;
+    _lastErrorDetail = detail;
+    throw ProxyException(code, _exitedMessage, detail);
+}
+
+QCoro::Task<> WindowsCoreProxyController::_verifyBundledCore(QString coreBinary)
+{
+    const QString name = CoreProcess::executableName();
+    const auto manifest = _readReleaseManifest(_settings.applicationDirectory);
+    if (!manifest) {
+        throw ProxyException(QStringLiteral("CORE_MANIFEST_MISSING"), QStringLiteral("缺少 Windows Orlivo-Core 校验清单"),
+                             QStringLiteral("release-manifest.json 不存在，无法验证 bundled %1。").arg(name));
+    }
+    const std::optional<QString> expected = _manifestCoreSha256(*manifest);
+    if (!expected || expected->isEmpty()) {
+        throw ProxyException(QStringLiteral("CORE_MANIFEST_INVALID"), QStringLiteral("Windows Orlivo-Core 校验清单无效"),
+                             QStringLiteral("release-manifest.json 未包含 core.sha256 或 files[%1]。").arg(name));
+    }
+    const QString actual = co_await CoreProcess::sha256File(coreBinary);
+    if (actual.toLower() != expected->toLower()) {
+        throw ProxyException(QStringLiteral("CORE_HASH_MISMATCH"), _hashFailedMessage,
+                             QStringLiteral("%1 SHA256 mismatch. expected=%2 actual=%3").arg(name, *expected, actual));
+    }
+}
+
+QCoro::Task<> WindowsCoreProxyController::_validateConfig(QString coreBinary, QString configFile, QString assetDirectory)
+{
+    QPointer<WindowsCoreProxyController> self(this);
+    ProcessOptions options;
+    options.workingDirectory = _settings.workDirectory;
+    options.environment = _coreEnvironment(assetDirectory);
+    options.timeout = _settings.configTestTimeout;
+    const QStringList arguments = {QStringLiteral("run"), QStringLiteral("-test"), QStringLiteral("-c"), configFile};
+    ProcessResult result;
+    try {
+        result = co_await runProcess(coreBinary, arguments, options);
+    } catch (const ProcessTimeoutError &) {
+        throw ProxyException(QStringLiteral("CORE_START_TIMEOUT"), QStringLiteral("Orlivo-Core 配置检查超时"));
+    }
+    if (!self)
+        throw _controllerGone();
+    if (result.exitCode == 0)
+        co_return;
+    const QString detail = CoreDiagnostics::withWindowsTunHint(
+        QStringLiteral("Core config check failed with code %1").arg(result.exitCode) + formatProcessResult(result));
+    _lastErrorCode = QStringLiteral("CORE_CONFIG_INVALID");
+    _lastErrorDetail = detail;
+    throw ProxyException(QStringLiteral("CORE_CONFIG_INVALID"), QStringLiteral("节点配置无效"), detail);
+}
+
+QCoro::Task<> WindowsCoreProxyController::_terminateRunningCoreProcesses(QString configFile)
+{
+    // configFile is already absolute, as the owned processes' command lines hold it.
+    const QList<qint64> ids = co_await CoreProcess::findOwnedCoreProcesses(configFile);
+    for (const qint64 id : ids)
+        co_await CoreProcess::forceKillCoreProcess(id);
+}
+
+void WindowsCoreProxyController::_drainProcessOutput(QProcess *process)
+{
+    _outputProcess = process;
+    _stdoutSubscription = connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
+        _outputTail.append(CoreOutputTail::Stream::Stdout, process->readAllStandardOutput());
+    });
+    _stderrSubscription = connect(process, &QProcess::readyReadStandardError, this, [this, process] {
+        _outputTail.append(CoreOutputTail::Stream::Stderr, process->readAllStandardError());
+    });
+}
+
+void WindowsCoreProxyController::_cancelOutputSubscriptions()
+{
+    disconnect(_stdoutSubscription);
+    disconnect(_stderrSubscription);
+    _stdoutSubscription = {};
+    _stderrSubscription = {};
+    _outputProcess = nullptr;
+}
+
+void WindowsCoreProxyController::_watchProcess(QProcess *process)
+{
+    connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus exitStatus) {
+        _onProcessExited(process, reportedExitCode(exitCode, exitStatus));
+    });
+}
+
+void WindowsCoreProxyController::_onProcessExited(QProcess *process, int exitCode)
+{
+    if (process == _outputProcess) {
+        // A last line without a line break still belongs in the tail.
+        _outputTail.flush(CoreOutputTail::Stream::Stdout);
+        _outputTail.flush(CoreOutputTail::Stream::Stderr);
+    }
+    if (!_process || process != _process.get())
+        return;
+    const bool wasStopping = process == _stoppingProcess;
+    if (wasStopping)
+        _stoppingProcess = nullptr;
+    _process.reset();
+    _startedAt.reset();
+    _stopStatsPolling();
+    // A core ended by a stop dies of the kill; that is no failure of the core.
+    if (wasStopping)
+        return;
+    const QString detail = CoreDiagnostics::withWindowsTunHint(QStringLiteral("Core exited with code %1").arg(exitCode)
+                                                               + _outputTail.formatted());
+    _lastErrorCode = CoreDiagnostics::isAccessDeniedError(detail) ? QStringLiteral("CORE_TUN_PERMISSION_DENIED")
+                                                                  : QStringLiteral("CORE_EXITED");
+    _lastErrorDetail = detail;
+}
+
+QCoro::Task<ProxyStatus> WindowsCoreProxyController::_stopLocked()
+{
+    QPointer<WindowsCoreProxyController> self(this);
+    const std::shared_ptr<QProcess> process = _process;
+    const QString configFile = configFilePath();
+    _stopStatsPolling();
+
+    std::exception_ptr failure;
+    try {
+        if (process) {
+            _stoppingProcess = process.get();
+            process->kill();
+            const bool exited = co_await waitForProcessExit(process.get(), _settings.stopWait);
+            if (!self)
+                throw _controllerGone();
+            if (!exited)
+                co_await CoreProcess::forceKillCoreProcess(process->processId());
+            if (!self)
+                throw _controllerGone();
+        }
+        co_await _terminateRunningCoreProcesses(configFile);
+    } catch (const ProxyException &) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        throw _controllerGone();
+    if (failure) {
+        _stoppingProcess = nullptr;
+        // The core may still run: keep reporting it and its traffic.
+        if (process && _process == process && _startedAt)
+            _startStatsPolling();
+        std::rethrow_exception(failure);
+    }
+
+    _process.reset();
+    _stoppingProcess = nullptr;
+    _startedAt.reset();
+    _coreBinary.reset();
+    _cancelOutputSubscriptions();
+    co_return _currentStatus(false);
+}
+
+void WindowsCoreProxyController::_startStatsPolling()
+{
+    if (_statsTimer) {
+        _statsTimer->stop();
+        _statsTimer->deleteLater();
+        _statsTimer = nullptr;
+    }
+    const quint64 generation = ++_statsGeneration;
+    _uplinkBytes = 0;
+    _downlinkBytes = 0;
+    Detached::startIgnoringErrors(_pollStats(generation));
+    _statsTimer = new QTimer(this);
+    _statsTimer->setInterval(_settings.statsInterval);
+    connect(_statsTimer, &QTimer::timeout, this, [this, generation] { Detached::startIgnoringErrors(_pollStats(generation)); });
+    _statsTimer->start();
+}
+
+void WindowsCoreProxyController::_stopStatsPolling()
+{
+    if (_statsTimer) {
+        _statsTimer->stop();
+        _statsTimer->deleteLater();
+        _statsTimer = nullptr;
+    }
+    ++_statsGeneration;
+    _statsPolling = false;
+    _uplinkBytes = 0;
+    _downlinkBytes = 0;
+}
+
+QCoro::Task<> WindowsCoreProxyController::_pollStats(quint64 generation)
+{
+    // One poll at a time: a tick that finds one in flight is skipped.
+    if (!_coreBinary || !_process || _statsPolling || generation != _statsGeneration)
+        co_return;
+    QPointer<WindowsCoreProxyController> self(this);
+    _statsPolling = true;
+    try {
+        co_await _pollTrafficCounters(generation);
+    } catch (...) {
+        // Metrics failures are silent; the counters keep their values.
+    }
+    if (self && generation == _statsGeneration)
+        _statsPolling = false;
+}
+
+QCoro::Task<> WindowsCoreProxyController::_pollTrafficCounters(quint64 generation)
+{
+    QPointer<WindowsCoreProxyController> self(this);
+    const std::optional<QByteArray> body = co_await _readMetricsVars();
+    if (!self || !body || generation != _statsGeneration || !_process)
+        co_return;
+    if (const auto counters = parseTrafficCounters(*body)) {
+        _uplinkBytes = counters->uplinkBytes;
+        _downlinkBytes = counters->downlinkBytes;
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> WindowsCoreProxyController::_readMetricsVars()
+{
+    QNetworkRequest request(QUrl(QStringLiteral("http://%1/debug/vars").arg(_settings.metricsListen)));
+    // Connecting, the answer's head and its body each get the limit; a
+    // stalled transfer is abandoned, and the whole request is capped too.
+    request.setTransferTimeout(int(_settings.metricsTimeout.count()));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(_metricsNetwork.get(request),
+                                                                    [](QNetworkReply *r) { r->deleteLater(); });
+    QTimer::singleShot(_settings.metricsTimeout * 3, reply.get(), &QNetworkReply::abort);
+    co_await qCoro(reply.get()).waitForFinished();
+    if (reply->error() != QNetworkReply::NoError || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+        co_return std::nullopt;
+    co_return reply->readAll();
+}
+
+#include "windows_core_proxy_controller.moc"

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "services/core_config_builder.h"
+#include "services/core_output_tail.h"
+#include "services/proxy_controller.h"
+
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CoreOperationDone;
+class QProcess;
+class QTimer;
+
+// Where the controller finds the core and keeps its files, and its time
+// limits. The defaults are the application's; tests point it elsewhere and
+// shorten the waits.
+struct CoreControllerSettings
+{
+    QString applicationDirectory; // the bundle: core, assets, release-manifest.json
+    QString workDirectory; // holds config.json; the core's working directory
+    QString metricsListen = CoreConfigBuilder::kDefaultMetricsListen;
+    std::chrono::milliseconds startWatch{650}; // alive this long after launch = started
+    std::chrono::milliseconds outputGrace{100}; // for late output of a core that exited at once
+    std::chrono::milliseconds stopWait{1500}; // for the exit after a kill, before a forced end
+    std::chrono::milliseconds configTestTimeout{8000};
+    std::chrono::milliseconds statsInterval{3000};
+    std::chrono::milliseconds metricsTimeout{4000}; // per step of one metrics request
+
+    // The running application's folder and the platform's work directory.
+    static CoreControllerSettings defaults();
+};
+
+// Runs the proxy core as a child process: writes its configuration, verifies
+// the executable against the release manifest, checks the configuration with
+// the core's test run, launches it, watches its exit, polls its traffic
+// counters and ends it again, together with stray cores of this configuration.
+class WindowsCoreProxyController : public QObject, public ProxyController
+{
+    Q_OBJECT
+
+public:
+    explicit WindowsCoreProxyController(CoreControllerSettings settings = CoreControllerSettings::defaults(),
+                                        QObject *parent = nullptr);
+    ~WindowsCoreProxyController() override;
+
+    QCoro::Task<ProxyStatus> start(const ServerNode &node, QString mode, std::optional<QString> userUuid) override;
+    QCoro::Task<ProxyStatus> stop() override;
+    QCoro::Task<ProxyStatus> status() override;
+
+    QString configFilePath() const;
+
+private:
+
+    QCoro::Task<ProxyStatus> _runSerialized(std::function<QCoro::Task<ProxyStatus>()> action);
+    QCoro::Task<ProxyStatus> _startLocked(std::shared_ptr<const ServerNode> node, QString mode, std::optional<QString> userUuid);
+    QCoro::Task<ProxyStatus> _stopLocked();
+    ProxyStatus _currentStatus(bool running) const;
+
+    QString _resolveCoreBinary() const;
+    QString _resolveAssetDirectory() const;
+    QMap<QString, QString> _coreEnvironment(const QString &assetDirectory) const;
+    QCoro::Task<> _verifyBundledCore(QString coreBinary);
+    QCoro::Task<> _validateConfig(QString coreBinary, QString configFile, QString assetDirectory);
+    QCoro::Task<> _terminateRunningCoreProcesses(QString configFile);
+
+    void _drainProcessOutput(QProcess *process);
+    void _watchProcess(QProcess *process);
+    void _onProcessExited(QProcess *process, int exitCode);
+    void _cancelOutputSubscriptions();
+
+    void _startStatsPolling();
+    void _stopStatsPolling();
+    QCoro::Task<> _pollStats(quint64 generation);
+    QCoro::Task<> _pollTrafficCounters(quint64 generation);
+    QCoro::Task<std::optional<QByteArray>> _readMetricsVars();
+
+    const CoreControllerSettings _settings;
+    const CoreConfigBuilder _configBuilder;
+    std::shared_ptr<CoreOperationDone> _lastOperation;
+    std::shared_ptr<QProcess> _process;
+    QProcess *_stoppingProcess = nullptr; // identity only; owned through _process
+    std::optional<QDateTime> _startedAt;
+    std::optional<QString> _lastErrorCode;
+    std::optional<QString> _lastErrorDetail;
+    QMetaObject::Connection _stdoutSubscription;
+    QMetaObject::Connection _stderrSubscription;
+    QProcess *_outputProcess = nullptr; // whose output the tail holds; identity only
+    CoreOutputTail _outputTail;
+    std::optional<QString> _coreBinary;
+
+    QTimer *_statsTimer = nullptr;
+    bool _statsPolling = false;
+    quint64 _statsGeneration = 0;
+    qint64 _uplinkBytes = 0;
+    qint64 _downlinkBytes = 0;
+    QNetworkAccessManager _metricsNetwork;
+};
