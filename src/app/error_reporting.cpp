@@ -48,6 +48,11 @@ void Detached::reportUnhandled(std::exception_ptr error)
     ErrorReporting::reportUnhandled(error);
 }
 
+QString Detached::describe(std::exception_ptr error)
+{
+    return ErrorReporting::describe(error);
+}
+
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)
 {
     try {

@@ -131,5 +131,7 @@ void AppState::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    disconnect(this, &AppState::changed, nullptr, nullptr);
+    _stopProbing();
+    m_proxyTicker.reset();
+    disconnect(this, nullptr, nullptr, nullptr);
 }

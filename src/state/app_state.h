@@ -1,15 +1,29 @@
 #pragma once
 
 #include "models/billing_cycle.h"
+#include "services/latency_probe.h"
+#include "services/latency_probe_run.h"
+#include "services/proxy_controller.h"
 #include "state/app_services.h"
+#include "state/async_state.h"
 #include "theme/app_theme_id.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <nlohmann/json_fwd.hpp>
+
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
+
+class ServerNode;
+
+using NodeList = std::vector<std::shared_ptr<ServerNode>>;
 
 // The one observable application state. Every change is announced through the
 // single `changed` signal, delivered synchronously to listeners in the order
@@ -31,6 +45,11 @@ class AppState : public QObject
     Q_PROPERTY(QString latestVersion READ latestVersion NOTIFY changed)
     Q_PROPERTY(QString downloadUrl READ downloadUrl NOTIFY changed)
     Q_PROPERTY(bool updateNoticeVisible READ updateNoticeVisible NOTIFY changed)
+    Q_PROPERTY(bool hasSelectedNode READ hasSelectedNode NOTIFY changed)
+    Q_PROPERTY(QString proxyDurationDisplay READ proxyDurationDisplay NOTIFY changed)
+    Q_PROPERTY(QString proxyTrafficDisplay READ proxyTrafficDisplay NOTIFY changed)
+    Q_PROPERTY(double uplinkBytes READ uplinkBytes NOTIFY changed)
+    Q_PROPERTY(double downlinkBytes READ downlinkBytes NOTIFY changed)
 
 public:
     static inline const QString kGlobalMode = QStringLiteral("全局代理");
@@ -52,11 +71,47 @@ public:
     void setBillingCycle(BillingCycle cycle);
     Q_INVOKABLE void setBillingCycleValue(int cycle);
 
+    // Nodes
+    const AsyncState<NodeList> &nodes() const { return m_nodes; }
+    // Fetches the list, sorts it by region and name, repairs the selection and
+    // starts measuring latencies. Failures end up in `nodes`, never with the caller.
+    QCoro::Task<> loadNodes();
+    Q_INVOKABLE void refreshNodes();
+    // The selected node, or the first node when the selection is gone; none without nodes.
+    std::shared_ptr<ServerNode> selectedNode() const;
+    bool hasSelectedNode() const { return selectedNode() != nullptr; }
+
     // Proxy
     bool connected() const { return m_connected; }
     const std::optional<QString> &proxyError() const { return m_proxyError; }
     QString proxyErrorText() const { return m_proxyError.value_or(QString()); }
     QString proxyMode() const { return m_proxyMode; }
+    Q_INVOKABLE void setProxyMode(const QString &mode);
+    // Starts (after a reachability check of the node) or stops the proxy.
+    // Never fails: a failure becomes `proxyError`. Notifies once, at the end.
+    QCoro::Task<> setConnected(bool connect);
+    Q_INVOKABLE void requestConnected(bool connect);
+    // Re-reads the controller status; overlapping calls are dropped.
+    QCoro::Task<> syncProxyStatus(bool notifyChange = true);
+    // The application came back to the foreground.
+    QCoro::Task<> handleAppResumed();
+    const ProxyStatus &proxyStatus() const { return m_proxyStatus; }
+    qint64 proxyTrafficBytes() const { return m_proxyStatus.uplinkBytes + m_proxyStatus.downlinkBytes; }
+    QString proxyTrafficDisplay() const;
+    std::chrono::milliseconds proxyDuration() const;
+    QString proxyDurationDisplay() const;
+    double uplinkBytes() const { return double(m_proxyStatus.uplinkBytes); }
+    double downlinkBytes() const { return double(m_proxyStatus.downlinkBytes); }
+    int proxyTickCount() const { return m_proxyTickCount; }
+    bool proxyTickerActive() const { return m_proxyTicker != nullptr; }
+
+    // The restore the splash screen runs: theme, stored login, proxy status (no notification).
+    QCoro::Task<> initializeSession();
+
+    // For tests: a clock, the ticker period and the probe used before a start.
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    void setTickInterval(std::chrono::milliseconds interval) { m_tickInterval = interval; }
+    void setLatencyProbe(LatencyProbe probe) { m_latencyProbe = probe; }
 
     // Theme
     AppThemeId themeId() const { return m_themeId; }
@@ -84,11 +139,22 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Finer-grained companions of `changed`, emitted just before it, for list models.
+    void nodesReplaced();
+    void nodeUpdated(int index);
 
 protected:
     void notify();
 
 private:
+    void _startProbing(const NodeList &list);
+    void _stopProbing();
+    void _applyProxyStatus(const ProxyStatus &status, bool notifyChange);
+    void _updateProxyTicker();
+    void _onProxyTick();
+    static QString _proxyErrorMessage(std::exception_ptr error);
+    std::optional<QString> _userUuid() const;
+
     AppServices m_services;
 
     std::optional<QString> m_selectedNodeId;
@@ -103,4 +169,15 @@ private:
     QString m_downloadUrl;
     bool m_updateNoticeDismissed = false;
     bool m_disposed = false;
+
+    AsyncState<NodeList> m_nodes = AsyncState<NodeList>::idle();
+    LatencyProbe m_latencyProbe;
+    std::unique_ptr<LatencyProbeRun> m_probeRun;
+
+    ProxyStatus m_proxyStatus;
+    std::unique_ptr<QTimer> m_proxyTicker;
+    int m_proxyTickCount = 0;
+    bool m_syncingProxyStatus = false;
+    std::chrono::milliseconds m_tickInterval{1000};
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
 };

@@ -1,6 +1,8 @@
 list(APPEND VEYRA_SOURCES
     state/async_state.h
     state/app_state.h state/app_state.cpp
+    state/app_state_nodes.cpp
+    state/app_state_proxy.cpp
     state/app_state_selector.h state/app_state_selector.cpp
     state/app_services.h
     state/version_rules.h state/version_rules.cpp

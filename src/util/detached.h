@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QString>
 
 #include <exception>
 #include <functional>
@@ -10,6 +11,8 @@ namespace Detached {
 // Where failures of started-but-not-awaited work end up by default: the
 // application's unhandled-error report on the debug console.
 void reportUnhandled(std::exception_ptr error);
+// A one-line description of a failure for the debug console.
+QString describe(std::exception_ptr error);
 
 // Starts `task` without waiting for it; a failure goes to `onError` instead of
 // being lost with the coroutine frame.

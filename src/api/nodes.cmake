@@ -1,0 +1,3 @@
+list(APPEND VEYRA_SOURCES
+    api/node_repository.h api/node_repository.cpp
+)

@@ -1,0 +1,170 @@
+// AppState: starting and stopping the proxy, the status copy and its ticker.
+#include "state/app_state.h"
+
+#include "api/auth_repository.h"
+#include "models/server_node.h"
+#include "services/core_config_builder.h"
+#include "util/detached.h"
+#include "util/format.h"
+
+#include <QDebug>
+#include <QPointer>
+
+void AppState::setProxyMode(const QString &mode)
+{
+    if (mode == m_proxyMode)
+        return;
+    m_proxyMode = mode;
+    notify();
+}
+
+QCoro::Task<> AppState::setConnected(bool connect)
+{
+    QPointer<AppState> self(this);
+    try {
+        ProxyStatus status;
+        if (connect) {
+            const std::shared_ptr<ServerNode> node = selectedNode();
+            if (!node)
+                throw ProxyPreflightException(QStringLiteral("未选择可启动的节点"));
+            if (!CoreConfigBuilder::isDirectMode(m_proxyMode)) {
+                const std::optional<int> latency = co_await m_latencyProbe.probeNode(*node);
+                if (!self)
+                    co_return;
+                if (!latency)
+                    throw ProxyPreflightException(QStringLiteral("节点不可达: ") + node->host + u':' + QString::number(node->port));
+                node->latencyMs = latency;
+            }
+            status = co_await m_services.proxyController->start(*node, m_proxyMode, _userUuid());
+        } else {
+            status = co_await m_services.proxyController->stop();
+        }
+        if (!self)
+            co_return;
+        _applyProxyStatus(status, false);
+        m_proxyError.reset();
+        m_connected = connect ? status.running : false;
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_connected = false;
+        m_proxyError = _proxyErrorMessage(std::current_exception());
+    }
+    notify();
+}
+
+void AppState::requestConnected(bool connect)
+{
+    Detached::start(setConnected(connect));
+}
+
+QString AppState::_proxyErrorMessage(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ProxyPreflightException &e) {
+        return e.message();
+    } catch (const ProxyException &e) {
+        return e.displayMessage();
+    } catch (...) {
+        return QStringLiteral("启动代理失败，请稍后重试");
+    }
+}
+
+void AppState::_applyProxyStatus(const ProxyStatus &status, bool notifyChange)
+{
+    m_proxyStatus = status;
+    m_connected = status.running;
+    if (status.running)
+        m_proxyError.reset();
+    else if (status.errorCode)
+        m_proxyError = ProxyException::status(status).displayMessage();
+    _updateProxyTicker();
+    if (notifyChange)
+        notify();
+}
+
+void AppState::_updateProxyTicker()
+{
+    if (!m_proxyStatus.running) {
+        m_proxyTicker.reset();
+        m_proxyTickCount = 0;
+        return;
+    }
+    if (m_proxyTicker)
+        return;
+    m_proxyTicker = std::make_unique<QTimer>();
+    m_proxyTicker->setInterval(m_tickInterval);
+    QObject::connect(m_proxyTicker.get(), &QTimer::timeout, this, &AppState::_onProxyTick);
+    m_proxyTicker->start();
+}
+
+void AppState::_onProxyTick()
+{
+    ++m_proxyTickCount;
+    notify();
+    if (m_proxyTickCount % 5 == 0)
+        Detached::start(syncProxyStatus(true));
+}
+
+QCoro::Task<> AppState::syncProxyStatus(bool notifyChange)
+{
+    if (m_syncingProxyStatus || !m_services.proxyController)
+        co_return;
+    QPointer<AppState> self(this);
+    m_syncingProxyStatus = true;
+    try {
+        const ProxyStatus status = co_await m_services.proxyController->status();
+        if (self)
+            _applyProxyStatus(status, notifyChange);
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("VeyraVPN") + QStringLiteral(" syncProxyStatus failed (keeping last status): ")
+                                    + Detached::describe(std::current_exception());
+    }
+    if (self)
+        m_syncingProxyStatus = false;
+}
+
+QCoro::Task<> AppState::handleAppResumed()
+{
+    QPointer<AppState> self(this);
+    if (m_services.authRepository)
+        co_await m_services.authRepository->loadPersistedToken();
+    if (self)
+        co_await syncProxyStatus(true);
+}
+
+QCoro::Task<> AppState::initializeSession()
+{
+    QPointer<AppState> self(this);
+    co_await loadTheme();
+    if (!self)
+        co_return;
+    if (m_services.authRepository)
+        co_await m_services.authRepository->loadPersistedToken();
+    if (!self)
+        co_return;
+    co_await syncProxyStatus(false);
+}
+
+std::chrono::milliseconds AppState::proxyDuration() const
+{
+    return m_proxyStatus.duration(m_now());
+}
+
+QString AppState::proxyDurationDisplay() const
+{
+    return Format::formatDurationHms(std::chrono::duration_cast<std::chrono::microseconds>(proxyDuration()));
+}
+
+QString AppState::proxyTrafficDisplay() const
+{
+    return Format::formatBytes(proxyTrafficBytes());
+}
+
+std::optional<QString> AppState::_userUuid() const
+{
+    // The account profile (and its UUID) arrives with the profile screen; until
+    // then the configuration falls back to the node's own user id.
+    return std::nullopt;
+}
