@@ -145,8 +145,10 @@ QCoro::Task<ApiClient::Exchange> ApiClient::_exchange(QNetworkRequest request, Q
         hit = Limit::request;
         reply->abort();
     });
-    // Connected once the request went out or an answer started.
+    // Connected once TLS is up, the request went out or an answer started.
+    QObject::connect(reply.get(), &QNetworkReply::encrypted, &connectTimer, &QTimer::stop);
     QObject::connect(reply.get(), &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &connectTimer, &QTimer::stop);
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &connectTimer, &QTimer::stop);
     connectTimer.start(m_limits.connect);
     requestTimer.start(m_limits.request);

@@ -5,10 +5,12 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QTcpServer>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 // One request as the fixture saw it.
@@ -35,6 +37,7 @@ struct CannedReply
     QByteArray contentType = "application/json";
     QByteArray body;
     bool hang = false; // accept the request and never answer
+    int delayMs = 0;   // answer this much later
 };
 
 // A panel stand-in on 127.0.0.1 with a port of its own; every path is
@@ -61,11 +64,12 @@ public:
                 m_hanging.push_back(std::move(responder));
                 return;
             }
-            responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
-            if (!reply.contentType.isEmpty())
-                responder.writeHeader("Content-Type", reply.contentType);
-            responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-            responder.writeBody(reply.body);
+            if (reply.delayMs > 0) {
+                auto later = std::make_shared<QHttpServerResponder>(std::move(responder));
+                QTimer::singleShot(reply.delayMs, [later, reply] { send(*later, reply); });
+                return;
+            }
+            send(responder, reply);
         });
         m_port = m_server.listen(QHostAddress::LocalHost, 0);
     }
@@ -85,6 +89,15 @@ public:
     std::vector<RecordedRequest> requests;
 
 private:
+    static void send(QHttpServerResponder &responder, const CannedReply &reply)
+    {
+        responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+        if (!reply.contentType.isEmpty())
+            responder.writeHeader("Content-Type", reply.contentType);
+        responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+        responder.writeBody(reply.body);
+    }
+
     Answer m_answer;
     QHttpServer m_server;
     std::vector<QHttpServerResponder> m_hanging;

@@ -136,6 +136,17 @@ private Q_SLOTS:
         QTRY_COMPARE(storedBaseUrl(), std::optional<QString>(refusing.baseUrl()));
     }
 
+    void slowAnswerIsNoConnectTimeout()
+    {
+        // Connected at once, answered after the connect limit: the request limit applies.
+        PanelFixture slow;
+        CannedReply reply{200, "application/json", "{\"data\":1}"};
+        reply.delayMs = 600;
+        slow.answerWith(reply);
+        ApiClient client(*m_tokens, {slow.baseUrl()}, ApiClientLimits{150ms, 5000ms});
+        QCOMPARE(text(runTask(client.get(QStringLiteral("/api/v1/user/info")))), QStringLiteral("1"));
+    }
+
     void failureWhenNothingAnswers_data()
     {
         QTest::addColumn<QStringList>("kinds"); // "refused", "silent", "invalid"

@@ -240,7 +240,7 @@ private Q_SLOTS:
         runTask(m_auth->logout());
         runTask(m_tokens->deviceId());
         m_panel->answerWith({401, "application/json", "{\"message\":\"bad\"}"});
-        QVERIFY(!runTask(m_auth->isLoggedIn()) || true);
+        runTask(m_auth->isLoggedIn());
         qInstallMessageHandler(previous);
 
         QVERIFY(!capturedLog.isEmpty());

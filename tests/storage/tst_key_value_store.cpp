@@ -13,7 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -52,6 +54,7 @@ QString member(const QString &path, const char *name)
     return QString::fromStdString(document[name].get<std::string>());
 }
 
+#ifdef Q_OS_UNIX
 int modeOf(const QString &path)
 {
     struct stat info {};
@@ -59,6 +62,7 @@ int modeOf(const QString &path)
         return -1;
     return int(info.st_mode & 07777);
 }
+#endif
 
 std::optional<QString> readKey(KeyValueStore &store, const QString &key)
 {
@@ -307,8 +311,9 @@ private Q_SLOTS:
         const QByteArray old = before.readAll();
         QCOMPARE(memberNames(m_file), (QStringList{"a", "b"}));
         QVERIFY2(old.startsWith("{\"a\":") && old.endsWith("}") && !old.contains("\"b\""), old.constData());
-        const QStringList left = QDir(QFileInfo(m_file).path()).entryList(QDir::Files | QDir::Hidden);
-        QCOMPARE(left, (QStringList{"state.json", "state.key"}));
+        QStringList left = QDir(QFileInfo(m_file).path()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("state.key"));
+        QCOMPARE(left, QStringList{"state.json"});
     }
 
     void unreadableFileFailsWritesAndKeepsEntries()
@@ -330,6 +335,9 @@ private Q_SLOTS:
 
     void privateModes()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("Windows keeps the profile's permissions");
+#else
         WindowsFileKeyValueStore store(m_file);
         runTask(store.write(QStringLiteral("a"), QStringLiteral("1")));
         QCOMPARE(modeOf(m_file), 0600);
@@ -339,6 +347,7 @@ private Q_SLOTS:
         // A rewrite keeps the file private too.
         runTask(store.write(QStringLiteral("a"), QStringLiteral("2")));
         QCOMPARE(modeOf(m_file), 0600);
+#endif
     }
 
     void keyProblems_data()
@@ -354,6 +363,9 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, keyContent);
         QFETCH(bool, writeFails);
+#ifndef Q_OS_UNIX
+        QSKIP("Windows binds values to the user account, not to a key file");
+#endif
         WindowsFileKeyValueStore store(m_file);
         runTask(store.write(QStringLiteral("secret"), QStringLiteral("s")));
         runTask(store.write(QStringLiteral("empty"), QString()));

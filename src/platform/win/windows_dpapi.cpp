@@ -28,6 +28,13 @@ struct _EntryPoints
     _LocalFreeFunction localFree = nullptr;
 };
 
+// Through void(*)() so that the compiler accepts the change of signature.
+template <typename Function>
+Function _entryPoint(HMODULE module, const char *name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
 _EntryPoints _resolve()
 {
     _EntryPoints entryPoints;
@@ -35,9 +42,9 @@ _EntryPoints _resolve()
     HMODULE kernel32 = LoadLibraryW(L"kernel32.dll");
     if (!crypt32 || !kernel32)
         return {};
-    entryPoints.protect = reinterpret_cast<_CryptFunction>(GetProcAddress(crypt32, "CryptProtectData"));
-    entryPoints.unprotect = reinterpret_cast<_CryptFunction>(GetProcAddress(crypt32, "CryptUnprotectData"));
-    entryPoints.localFree = reinterpret_cast<_LocalFreeFunction>(GetProcAddress(kernel32, "LocalFree"));
+    entryPoints.protect = _entryPoint<_CryptFunction>(crypt32, "CryptProtectData");
+    entryPoints.unprotect = _entryPoint<_CryptFunction>(crypt32, "CryptUnprotectData");
+    entryPoints.localFree = _entryPoint<_LocalFreeFunction>(kernel32, "LocalFree");
     // All three or none.
     if (!entryPoints.protect || !entryPoints.unprotect || !entryPoints.localFree)
         return {};
