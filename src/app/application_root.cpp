@@ -1,18 +1,50 @@
 #include "app/application_root.h"
 
+#include "api/api_client.h"
+#include "api/api_config.h"
+#include "api/auth_repository.h"
+#include "api/node_repository.h"
+#include "api/token_store.h"
+#include "api/user_repository.h"
 #include "app/app_scope.h"
+#include "platform/proxy_controller_factory.h"
 #include "state/app_state.h"
+#include "storage/windows_file_key_value_store.h"
+#include "theme/theme_preferences.h"
+#include "util/detached.h"
 
 #include <QGuiApplication>
 
 ApplicationRoot::ApplicationRoot(QObject *parent)
     : QObject(parent)
 {
-    m_state = std::make_unique<AppState>(m_services);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &ApplicationRoot::onApplicationStateChanged);
+
+    m_tokenStore = std::make_unique<TokenStore>(std::shared_ptr<KeyValueStore>(defaultKeyValueStore()));
+    m_apiClient = std::make_unique<ApiClient>(*m_tokenStore, resolveApiBaseUrls());
+    m_authRepository = std::make_unique<AuthRepository>(*m_apiClient, *m_tokenStore);
+    m_userRepository = std::make_unique<UserRepository>(*m_apiClient);
+    m_nodeRepository = std::make_unique<NodeRepository>(*m_apiClient);
+    m_proxyController = createProxyController();
+    // A store of its own over the same file: writes to the file are serialized per path.
+    m_themeStore = defaultKeyValueStore();
+    m_themePreferences = std::make_unique<ThemePreferences>(*m_themeStore);
+
+    AppServices services;
+    services.authRepository = m_authRepository.get();
+    services.userRepository = m_userRepository.get();
+    services.nodeRepository = m_nodeRepository.get();
+    services.proxyController = m_proxyController.get();
+    services.themePreferences = m_themePreferences.get();
+    services.tokenStore = m_tokenStore.get();
+    m_state = std::make_unique<AppState>(services);
     AppScope::provide(m_state.get());
     Router::provide(&m_router);
 
-    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &ApplicationRoot::onApplicationStateChanged);
+    // Start-up loads: a failure leaves the defaults and is not shown.
+    Detached::startIgnoringErrors(m_authRepository->loadPersistedToken());
+    Detached::startIgnoringErrors(m_state->loadTheme());
+    Detached::startIgnoringErrors(m_state->loadAppConfig());
 }
 
 ApplicationRoot::~ApplicationRoot()
@@ -25,8 +57,6 @@ ApplicationRoot::~ApplicationRoot()
 
 void ApplicationRoot::onApplicationStateChanged(Qt::ApplicationState state)
 {
-    if (state != Qt::ApplicationActive)
-        return;
-    // Returning to the foreground re-reads the login and the proxy status;
-    // wired up together with the proxy engine.
+    if (state == Qt::ApplicationActive)
+        Detached::start(m_state->handleAppResumed());
 }

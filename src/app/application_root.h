@@ -6,7 +6,9 @@
 #include <QObject>
 #include <memory>
 
+class ApiClient;
 class AppState;
+class KeyValueStore;
 
 // The composition root: creates every long-lived service once, hands them to
 // the one AppState, publishes it to the views, forwards lifecycle events and
@@ -26,6 +28,13 @@ private:
     void onApplicationStateChanged(Qt::ApplicationState state);
 
     Router m_router;
-    AppServices m_services;
+    std::unique_ptr<TokenStore> m_tokenStore;
+    std::unique_ptr<ApiClient> m_apiClient;
+    std::unique_ptr<AuthRepository> m_authRepository;
+    std::unique_ptr<UserRepository> m_userRepository;
+    std::unique_ptr<NodeRepository> m_nodeRepository;
+    std::unique_ptr<ProxyController> m_proxyController;
+    std::unique_ptr<KeyValueStore> m_themeStore;
+    std::unique_ptr<ThemePreferences> m_themePreferences;
     std::unique_ptr<AppState> m_state;
 };

@@ -9,6 +9,7 @@ class InviteRepository;
 class OrderRepository;
 class ProxyController;
 class ThemePreferences;
+class TokenStore;
 
 // The long-lived services the composition root hands to AppState, by name.
 // AppState does not own them; the root keeps them alive for the window's life.
@@ -23,4 +24,6 @@ struct AppServices
     ThemePreferences *themePreferences = nullptr;
     TicketRepository *ticketRepository = nullptr;
     UserRepository *userRepository = nullptr;
+    // The login screen pre-fills its form from the stored credentials.
+    TokenStore *tokenStore = nullptr;
 };

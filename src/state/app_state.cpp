@@ -1,5 +1,6 @@
 #include "state/app_state.h"
 
+#include "api/user_repository.h"
 #include "state/version_rules.h"
 #include "theme/theme_preferences.h"
 #include "util/detached.h"
@@ -124,6 +125,20 @@ void AppState::applyAppConfig(const nlohmann::ordered_json &config)
     m_latestVersion = version;
     m_downloadUrl = download;
     notify();
+}
+
+QCoro::Task<> AppState::loadAppConfig()
+{
+    if (!m_services.userRepository)
+        co_return;
+    QPointer<AppState> self(this);
+    try {
+        const nlohmann::ordered_json config = co_await m_services.userRepository->fetchAppConfig();
+        if (self)
+            applyAppConfig(config);
+    } catch (...) {
+        // The update notice and the ad link are optional: keep what we have.
+    }
 }
 
 void AppState::dispose()

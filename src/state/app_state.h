@@ -132,6 +132,8 @@ public:
     // Takes "ad_link_url", "windows_version" and "windows_download_url" from the
     // panel's app config; notifies once when any of them changed.
     void applyAppConfig(const nlohmann::ordered_json &config);
+    // Fetches the app config and applies it; any failure is swallowed.
+    QCoro::Task<> loadAppConfig();
 
     // Stops timers and subscriptions and silences the change notification for good.
     void dispose();
