@@ -5,10 +5,8 @@
 #include "platform/process_runner.h"
 #include "services/core_diagnostics.h"
 #include "services/core_metrics.h"
-#include "util/detached.h"
 
 #include <QCoreApplication>
-#include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDir>
@@ -342,6 +340,7 @@ QCoro::Task<ProxyStatus> WindowsCoreProxyController::_startLocked(std::shared_pt
                                                                       : QStringLiteral("CORE_EXITED");
     _lastErrorCode = code;
     _lastErrorDetail = detail;
+    _cancelOutputSubscriptions();
     throw ProxyException(code, _exitedMessage, detail);
 }
 
@@ -502,10 +501,10 @@ void WindowsCoreProxyController::_startStatsPolling()
     const quint64 generation = ++_statsGeneration;
     _uplinkBytes = 0;
     _downlinkBytes = 0;
-    Detached::startIgnoringErrors(_pollStats(generation));
+    _pollStats(generation);
     _statsTimer = new QTimer(this);
     _statsTimer->setInterval(_settings.statsInterval);
-    connect(_statsTimer, &QTimer::timeout, this, [this, generation] { Detached::startIgnoringErrors(_pollStats(generation)); });
+    connect(_statsTimer, &QTimer::timeout, this, [this, generation] { _pollStats(generation); });
     _statsTimer->start();
 }
 
@@ -522,48 +521,36 @@ void WindowsCoreProxyController::_stopStatsPolling()
     _downlinkBytes = 0;
 }
 
-QCoro::Task<> WindowsCoreProxyController::_pollStats(quint64 generation)
+void WindowsCoreProxyController::_pollStats(quint64 generation)
 {
-    // One poll at a time: a tick that finds one in flight is skipped.
+    // One request at a time: a tick that finds one in flight is skipped.
     if (!_coreBinary || !_process || _statsPolling || generation != _statsGeneration)
-        co_return;
-    QPointer<WindowsCoreProxyController> self(this);
+        return;
     _statsPolling = true;
-    try {
-        co_await _pollTrafficCounters(generation);
-    } catch (...) {
-        // Metrics failures are silent; the counters keep their values.
-    }
-    if (self && generation == _statsGeneration)
-        _statsPolling = false;
-}
 
-QCoro::Task<> WindowsCoreProxyController::_pollTrafficCounters(quint64 generation)
-{
-    QPointer<WindowsCoreProxyController> self(this);
-    const std::optional<QByteArray> body = co_await _readMetricsVars();
-    if (!self || !body || generation != _statsGeneration || !_process)
-        co_return;
-    if (const auto counters = parseTrafficCounters(*body)) {
-        _uplinkBytes = counters->uplinkBytes;
-        _downlinkBytes = counters->downlinkBytes;
-    }
-}
-
-QCoro::Task<std::optional<QByteArray>> WindowsCoreProxyController::_readMetricsVars()
-{
     QNetworkRequest request(QUrl(QStringLiteral("http://%1/debug/vars").arg(_settings.metricsListen)));
-    // Connecting, the answer's head and its body each get the limit; a
-    // stalled transfer is abandoned, and the whole request is capped too.
+    // Connecting, the answer's head and its body each get the limit (a stalled
+    // transfer is abandoned), and the whole request is capped as well.
     request.setTransferTimeout(int(_settings.metricsTimeout.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(_metricsNetwork.get(request),
-                                                                    [](QNetworkReply *r) { r->deleteLater(); });
-    QTimer::singleShot(_settings.metricsTimeout * 3, reply.get(), &QNetworkReply::abort);
-    co_await qCoro(reply.get()).waitForFinished();
-    if (reply->error() != QNetworkReply::NoError || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
-        co_return std::nullopt;
-    co_return reply->readAll();
+    QNetworkReply *reply = _metricsNetwork.get(request);
+    QTimer::singleShot(_settings.metricsTimeout * 3, reply, &QNetworkReply::abort);
+    // A callback rather than an awaiting coroutine: the reply belongs to this
+    // controller and goes with it, leaving nothing suspended behind.
+    connect(reply, &QNetworkReply::finished, this, [this, reply, generation] {
+        reply->deleteLater();
+        // Answers of an earlier polling run, or after the core has gone, are dropped.
+        if (generation != _statsGeneration)
+            return;
+        _statsPolling = false;
+        if (!_process || reply->error() != QNetworkReply::NoError
+            || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+            return; // metrics failures are silent; the counters keep their values
+        if (const auto counters = parseTrafficCounters(reply->readAll())) {
+            _uplinkBytes = counters->uplinkBytes;
+            _downlinkBytes = counters->downlinkBytes;
+        }
+    });
 }
 
 #include "windows_core_proxy_controller.moc"

@@ -78,9 +78,7 @@ private:
 
     void _startStatsPolling();
     void _stopStatsPolling();
-    QCoro::Task<> _pollStats(quint64 generation);
-    QCoro::Task<> _pollTrafficCounters(quint64 generation);
-    QCoro::Task<std::optional<QByteArray>> _readMetricsVars();
+    void _pollStats(quint64 generation);
 
     const CoreControllerSettings _settings;
     const CoreConfigBuilder _configBuilder;
