@@ -24,6 +24,8 @@ public:
     static void provide(AppState *state);
     // The state the root provided. Reading it before the root did is a programming error.
     static AppState *read();
+    // The same, or nullptr outside the application (tests that build a view alone).
+    static AppState *current() { return s_state; }
 
     static AppScope *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 

@@ -11,6 +11,7 @@ list(APPEND VEYRA_QML_FILES
     components/CrownBadge.qml
     components/FakeStatusBar.qml
     components/FilterChipRow.qml
+    components/FormField.qml
     components/Icon.qml
     components/Icons.qml
     components/InfoRow.qml

@@ -6,6 +6,11 @@ import Veyra
 AppBackground {
     id: screen
 
+    SplashController {
+        id: controller
+        onDecided: route => Router.replace(route)
+    }
+
     ColumnLayout {
         anchors.centerIn: parent
         spacing: 0
@@ -43,4 +48,6 @@ AppBackground {
             Layout.topMargin: 36
         }
     }
+
+    Component.onCompleted: controller.start()
 }
