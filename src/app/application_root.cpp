@@ -17,6 +17,7 @@
 
 ApplicationRoot::ApplicationRoot(QObject *parent)
     : QObject(parent)
+    , m_router(nullptr)
 {
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &ApplicationRoot::onApplicationStateChanged);
 

@@ -12,7 +12,7 @@ MessageBar::MessageBar(QObject *parent)
 
 MessageBar *MessageBar::instance()
 {
-    static MessageBar bar;
+    static MessageBar bar(nullptr);
     return &bar;
 }
 

@@ -18,7 +18,7 @@ class MessageBar : public QObject
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
 
 public:
-    explicit MessageBar(QObject *parent = nullptr);
+    explicit MessageBar(QObject *parent); // not default-constructible: QML uses create()
 
     static MessageBar *instance();
     static MessageBar *create(QQmlEngine *, QJSEngine *);

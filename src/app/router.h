@@ -23,7 +23,8 @@ public:
     enum Operation { Push, Replace, PushAndClear, Pop };
     Q_ENUM(Operation)
 
-    explicit Router(QObject *parent = nullptr);
+    // No default argument: QML must take the instance the root installs (create()).
+    explicit Router(QObject *parent);
 
     // The route names of the application, in table order.
     static QStringList routeNames();

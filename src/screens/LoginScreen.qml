@@ -91,6 +91,11 @@ AppBackground {
                     font.family: AppFonts.icons
                     font.pixelSize: 20
                     focusPolicy: Qt.TabFocus
+                    palette.buttonText: Theme.hintText
+                    background: Rectangle {
+                        radius: width / 2
+                        color: eye.hovered || eye.activeFocus ? Theme.primaryTint : "transparent"
+                    }
                     Accessible.name: controller.obscurePassword ? "显示密码" : "隐藏密码"
                     onClicked: controller.obscurePassword = !controller.obscurePassword
                 }
@@ -175,14 +180,19 @@ AppBackground {
                     color: "#8E8E93"
                 }
                 Button {
+                    id: modeButton
                     flat: true
                     text: controller.registerMode ? "返回登录" : "注册新账号"
-                    font.pixelSize: 14
-                    font.weight: Font.DemiBold
                     enabled: !controller.submitting
-                    palette.buttonText: Theme.accent
                     Accessible.name: text
                     onClicked: controller.registerMode = !controller.registerMode
+                    contentItem: Text {
+                        text: modeButton.text
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        color: Theme.accent
+                        opacity: modeButton.enabled ? 1 : 0.5
+                    }
                 }
             }
         }

@@ -66,7 +66,8 @@ class AppTheme : public QObject
 
 public:
     // Follows `state`'s theme id (the scope's state when none is given).
-    explicit AppTheme(AppState *state = nullptr, QObject *parent = nullptr);
+    // Not default-constructible, so that QML builds it through create() with the state.
+    explicit AppTheme(AppState *state, QObject *parent = nullptr);
 
     static AppTheme *create(QQmlEngine *, QJSEngine *);
 

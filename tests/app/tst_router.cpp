@@ -40,7 +40,7 @@ private Q_SLOTS:
 
     void stackOperations()
     {
-        Router router;
+        Router router(nullptr);
         QSignalSpy spy(&router, &Router::navigationRequested);
         QVERIFY(router.pushAndClear(QStringLiteral("/")));
         QVERIFY(router.replace(QStringLiteral("/main")));

@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -22,7 +23,21 @@ Q_IMPORT_QML_PLUGIN(VeyraPlugin)
 
 namespace {
 
-bool applySetting(QObject *root, const QString &assignment)
+// Objects declared in QML views hang off the item tree, not always off the window.
+QObject *findNamed(QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return item;
+    if (QObject *child = item->findChild<QObject *>(name))
+        return child;
+    for (QQuickItem *childItem : item->childItems()) {
+        if (QObject *found = findNamed(childItem, name))
+            return found;
+    }
+    return nullptr;
+}
+
+bool applySetting(QQuickWindow *window, const QString &assignment)
 {
     const qsizetype equals = assignment.indexOf(u'=');
     const qsizetype dot = assignment.indexOf(u'.');
@@ -31,9 +46,11 @@ bool applySetting(QObject *root, const QString &assignment)
     const QString objectName = assignment.left(dot);
     const QString property = assignment.mid(dot + 1, equals - dot - 1);
     const QString value = assignment.mid(equals + 1);
-    QObject *target = root->findChild<QObject *>(objectName);
-    if (!target)
+    QObject *target = findNamed(window->contentItem(), objectName);
+    if (!target) {
+        qWarning().noquote() << "no object named" << objectName;
         return false;
+    }
     QVariant variant(value);
     if (value == QLatin1String("true") || value == QLatin1String("false"))
         variant = value == QLatin1String("true");
