@@ -30,9 +30,12 @@ veyra_install_packages() {
 }
 
 # veyra_build <build-dir> [extra cmake arguments...]
+# Builds everything, or only the targets named in VEYRA_TARGETS (space-separated).
 veyra_build() {
     local dir="$1"
     shift
     cmake -S "$VEYRA_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${VEYRA_BUILD_TYPE:-RelWithDebInfo}" "$@"
-    cmake --build "$dir" -j "${VEYRA_JOBS:-$(nproc)}"
+    local targets=()
+    for target in ${VEYRA_TARGETS:-}; do targets+=(--target "$target"); done
+    cmake --build "$dir" -j "${VEYRA_JOBS:-$(nproc)}" "${targets[@]}"
 }

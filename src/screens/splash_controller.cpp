@@ -57,6 +57,7 @@ QCoro::Task<> SplashController::decide()
     if (shown < m_minimumShown) {
         QTimer rest;
         rest.setSingleShot(true);
+        rest.setTimerType(Qt::PreciseTimer); // a coarse timer may fire a little early
         rest.start(m_minimumShown - shown);
         co_await rest;
     }

@@ -61,7 +61,7 @@ private Q_SLOTS:
         splash.start();
         splash.start(); // only the first call counts
         QVERIFY(decided.wait(3000));
-        QVERIFY(clock.elapsed() >= 150); // shown at least the minimum time
+        QVERIFY2(clock.elapsed() >= 150, qPrintable(QString::number(clock.elapsed()))); // shown at least the minimum time
         QCOMPARE(decided.count(), 1);
         QCOMPARE(decided.first().first().toString(), route);
         QTest::qWait(50);
