@@ -157,3 +157,16 @@ ApiException ApiException::networkDetail(const QString &detail)
     message += QStringLiteral("。Windows 登录请求已使用直连模式，不依赖本机 VPN/代理。");
     return ApiException(std::move(message), QStringLiteral("NETWORK_UNREACHABLE"));
 }
+
+QString ApiException::userMessage(std::exception_ptr error, const QString &fallback)
+{
+    if (!error)
+        return fallback;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiException &e) {
+        return e.message();
+    } catch (...) {
+        return fallback;
+    }
+}

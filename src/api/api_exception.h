@@ -34,6 +34,9 @@ public:
     static bool isSuccessCode(const nlohmann::ordered_json &value);
     // The message for a status when the answer gives none.
     static QString defaultMessage(int status);
+    // What a screen shows for a failure: the panel's message for an
+    // ApiException, otherwise the screen's own fallback text.
+    static QString userMessage(std::exception_ptr error, const QString &fallback);
 
     static QString _codeForStatus(int status);
     // Nothing for null or a blank text.

@@ -190,6 +190,16 @@ private Q_SLOTS:
         for (const QString &url : builtIn)
             QVERIFY2(url.startsWith(QLatin1String("https://")), qPrintable(url));
     }
+
+    void userMessagePrefersThePanelText()
+    {
+        const QString fallback = QStringLiteral("加载失败，请稍后再试");
+        const auto panel = std::make_exception_ptr(ApiException(QStringLiteral("套餐已下架"), QStringLiteral("API_ERROR")));
+        const auto other = std::make_exception_ptr(std::runtime_error("boom"));
+        QCOMPARE(ApiException::userMessage(panel, fallback), QStringLiteral("套餐已下架"));
+        QCOMPARE(ApiException::userMessage(other, fallback), fallback);
+        QCOMPARE(ApiException::userMessage(nullptr, fallback), fallback);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestApiException)
