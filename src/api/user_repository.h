@@ -2,6 +2,8 @@
 
 #include <QCoroTask>
 
+#include "models/user_profile.h"
+
 #include <nlohmann/json.hpp>
 
 class ApiClient;
@@ -17,6 +19,12 @@ public:
     // "windows_download_url", ...) as an object; an empty object when the
     // panel sends anything else. Asked without the token.
     QCoro::Task<nlohmann::ordered_json> fetchAppConfig();
+
+    // The subscription (its failure reaches the caller) completed by the
+    // account answer when that one succeeds.
+    virtual QCoro::Task<UserProfile> fetchProfile();
+
+    virtual ~UserRepository() = default;
 
 private:
     ApiClient &m_apiClient;

@@ -79,5 +79,7 @@ ApplicationWindow {
         }
     }
 
+    MessageBarView {}
+
     Component.onCompleted: Router.pushAndClear("/")
 }

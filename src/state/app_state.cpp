@@ -141,6 +141,29 @@ QCoro::Task<> AppState::loadAppConfig()
     }
 }
 
+QCoro::Task<> AppState::loadProfile()
+{
+    QPointer<AppState> self(this);
+    m_profile = AsyncState<UserProfile>::loading();
+    notify();
+    try {
+        UserProfile profile = co_await m_services.userRepository->fetchProfile();
+        if (!self)
+            co_return;
+        m_profile = AsyncState<UserProfile>::withData(std::move(profile));
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_profile = AsyncState<UserProfile>::withError(std::current_exception());
+    }
+    notify();
+}
+
+void AppState::refreshProfile()
+{
+    Detached::start(loadProfile());
+}
+
 void AppState::dispose()
 {
     if (m_disposed)

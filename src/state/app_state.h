@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/billing_cycle.h"
+#include "models/user_profile.h"
 #include "services/latency_probe.h"
 #include "services/latency_probe_run.h"
 #include "services/proxy_controller.h"
@@ -70,6 +71,12 @@ public:
     int billingCycleValue() const { return static_cast<int>(m_billingCycle); }
     void setBillingCycle(BillingCycle cycle);
     Q_INVOKABLE void setBillingCycleValue(int cycle);
+
+    // Profile
+    const AsyncState<UserProfile> &profile() const { return m_profile; }
+    // Never fails: the outcome is stored in `profile`.
+    QCoro::Task<> loadProfile();
+    Q_INVOKABLE void refreshProfile();
 
     // Nodes
     const AsyncState<NodeList> &nodes() const { return m_nodes; }
@@ -172,6 +179,7 @@ private:
     bool m_updateNoticeDismissed = false;
     bool m_disposed = false;
 
+    AsyncState<UserProfile> m_profile = AsyncState<UserProfile>::idle();
     AsyncState<NodeList> m_nodes = AsyncState<NodeList>::idle();
     LatencyProbe m_latencyProbe;
     std::unique_ptr<LatencyProbeRun> m_probeRun;

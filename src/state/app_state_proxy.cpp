@@ -8,6 +8,7 @@
 #include "util/format.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <QPointer>
 
 void AppState::setProxyMode(const QString &mode)
@@ -34,6 +35,11 @@ QCoro::Task<> AppState::setConnected(bool connect)
                 if (!latency)
                     throw ProxyPreflightException(QStringLiteral("节点不可达: ") + node->host + u':' + QString::number(node->port));
                 node->latencyMs = latency;
+                if (const NodeList *list = m_nodes.data()) {
+                    const auto it = std::find(list->begin(), list->end(), node);
+                    if (it != list->end())
+                        Q_EMIT nodeUpdated(int(it - list->begin()));
+                }
             }
             status = co_await m_services.proxyController->start(*node, m_proxyMode, _userUuid());
         } else {
@@ -164,7 +170,8 @@ QString AppState::proxyTrafficDisplay() const
 
 std::optional<QString> AppState::_userUuid() const
 {
-    // The account profile (and its UUID) arrives with the profile screen; until
-    // then the configuration falls back to the node's own user id.
-    return std::nullopt;
+    const UserProfile *profile = m_profile.data();
+    if (!profile)
+        return std::nullopt;
+    return profile->uuid;
 }

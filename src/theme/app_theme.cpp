@@ -89,7 +89,8 @@ AppTheme::AppTheme(AppState *state, QObject *parent)
 
 AppTheme *AppTheme::create(QQmlEngine *, QJSEngine *)
 {
-    auto *theme = new AppTheme(AppScope::read());
+    // Views built alone (component tests) have no state: the default theme then.
+    auto *theme = new AppTheme(AppScope::current());
     QQmlEngine::setObjectOwnership(theme, QQmlEngine::JavaScriptOwnership);
     return theme;
 }

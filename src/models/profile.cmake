@@ -1,0 +1,3 @@
+list(APPEND VEYRA_SOURCES
+    models/user_profile.h models/user_profile.cpp
+)
