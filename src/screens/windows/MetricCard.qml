@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Layouts
+import Veyra
+
+// One of the header's figures: an icon beside a title, a large value and a caption.
+DesktopPanel {
+    id: metric
+
+    property string icon
+    property string title
+    property string value
+    property string caption
+    property color color: Theme.primary
+
+    padding: 16
+    Accessible.role: Accessible.StaticText
+    Accessible.name: title + " " + value + " " + caption
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 12
+
+        Rectangle {
+            Layout.alignment: Qt.AlignTop
+            width: 40
+            height: 40
+            radius: 12
+            color: Qt.rgba(metric.color.r, metric.color.g, metric.color.b, 0.12)
+            Icon {
+                anchors.centerIn: parent
+                glyph: metric.icon
+                size: 22
+                color: metric.color
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Text {
+                text: metric.title
+                color: Theme.bodyText
+                font.pixelSize: 12
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            Text {
+                text: metric.value
+                color: metric.color
+                font.pixelSize: 20
+                font.weight: Font.Bold
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+            Text {
+                text: metric.caption
+                color: Theme.hintText
+                font.pixelSize: 11
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+            }
+        }
+    }
+}
