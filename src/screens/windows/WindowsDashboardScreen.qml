@@ -60,6 +60,7 @@ FocusScope {
                 padding: 0
 
                 Item {
+                    anchors.fill: parent
                     Rectangle {
                         anchors.fill: parent
                         anchors.margins: 1
