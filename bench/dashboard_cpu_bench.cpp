@@ -133,8 +133,8 @@ int main(int argc, char *argv[])
             const auto *list = client.state.nodes().data();
             if (!client.state.proxyErrorText().isEmpty())
                 printf("proxy error: %s\n", qPrintable(client.state.proxyErrorText()));
-            printf("nodes loaded: %d, connected: %s, duration shown: %s\n", list ? int(list->size()) : 0,
-                   client.state.connected() ? "yes" : "no", qPrintable(client.state.proxyDurationDisplay()));
+            printf("nodes loaded: %d, connected: %s, duration shown: %s, traffic: %s\n", list ? int(list->size()) : 0,
+                   client.state.connected() ? "yes" : "no", qPrintable(client.state.proxyDurationDisplay()), qPrintable(client.state.proxyTrafficDisplay()));
             printf("measured: %.1f s, frames drawn: %d\n", elapsed, frames - framesStart);
             printf("average CPU: %.2f %% of one core\n", 100.0 * cpu / elapsed);
             printf("resident memory: %s (peak %s)\n", statusField("VmRSS").constData(), statusField("VmHWM").constData());

@@ -45,6 +45,7 @@ public:
 };
 
 // Starts and stops instantly; traffic grows by a fixed step per status call.
+// Returns copies: QCoro's co_return moves from an lvalue it is given.
 class RunningProxyController : public ProxyController
 {
 public:
@@ -56,12 +57,12 @@ public:
         current = ProxyStatus{};
         current.running = true;
         current.startedAt = now();
-        co_return current;
+        co_return ProxyStatus(current);
     }
     QCoro::Task<ProxyStatus> stop() override
     {
         current = ProxyStatus{};
-        co_return current;
+        co_return ProxyStatus(current);
     }
     QCoro::Task<ProxyStatus> status() override
     {
@@ -69,7 +70,7 @@ public:
             current.uplinkBytes += 4096;
             current.downlinkBytes += 65536;
         }
-        co_return current;
+        co_return ProxyStatus(current);
     }
 };
 
