@@ -12,24 +12,27 @@ DesktopPanel {
     property string caption
     property color color: Theme.primary
 
-    padding: 16
+    // Beside the icon sidebar the three cards share little room.
+    readonly property bool narrow: width < 170
+
+    padding: narrow ? 12 : 16
     Accessible.role: Accessible.StaticText
     Accessible.name: title + " " + value + " " + caption
 
     RowLayout {
         anchors.fill: parent
-        spacing: 12
+        spacing: metric.narrow ? 8 : 12
 
         Rectangle {
             Layout.alignment: Qt.AlignTop
-            width: 40
-            height: 40
+            width: metric.narrow ? 30 : 40
+            height: width
             radius: 12
             color: Qt.rgba(metric.color.r, metric.color.g, metric.color.b, 0.12)
             Icon {
                 anchors.centerIn: parent
                 glyph: metric.icon
-                size: 22
+                size: metric.narrow ? 18 : 22
                 color: metric.color
             }
         }
@@ -46,7 +49,7 @@ DesktopPanel {
             Text {
                 text: metric.value
                 color: metric.color
-                font.pixelSize: 20
+                font.pixelSize: metric.narrow ? 16 : 20
                 font.weight: Font.Bold
                 elide: Text.ElideRight
                 Layout.fillWidth: true
