@@ -5,7 +5,6 @@ list(APPEND VEYRA_QML_FILES
     screens/LoginScreen.qml
     screens/sub/TicketCreateScreen.qml
     screens/sub/TicketScreen.qml
-    screens/windows/DesktopShell.qml
     screens/sub/AgentScreen.qml
     screens/sub/PlanConfirmScreen.qml
     screens/sub/InviteScreen.qml

@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Layouts
+import Veyra
+
+// The dashboard's first row: connection status beside three metric cards.
+RowLayout {
+    id: header
+
+    property bool connected: false
+    property bool hasNode: false
+    property string nodeName
+    property string nodeRegion
+    property int latencyMs: -1
+    property real uplinkBytes: 0
+    property real downlinkBytes: 0
+    // The last start or stop failure; shown in place of the hint until it clears.
+    property string errorText
+
+    spacing: 16
+
+    ColumnLayout {
+        Layout.preferredWidth: 190
+        Layout.maximumWidth: 190
+        Layout.alignment: Qt.AlignVCenter
+        spacing: 6
+
+        Text {
+            text: "节点代理"
+            color: Theme.headlineText
+            font.pixelSize: 24
+            font.weight: Font.Bold
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        RowLayout {
+            spacing: 6
+            Layout.fillWidth: true
+            Rectangle {
+                width: 8
+                height: 8
+                radius: 4
+                color: header.connected ? Theme.primary : "#9AA0A6"
+            }
+            Text {
+                objectName: "headerStateText"
+                text: header.connected ? "已连接" : "未连接"
+                color: header.connected ? Theme.accent : Theme.bodyText
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+        Text {
+            objectName: "headerNoteText"
+            readonly property bool failed: !header.connected && header.errorText !== ""
+            text: failed ? header.errorText : header.connected ? "当前代理运行正常" : "选择节点后启动代理"
+            color: failed ? "#D32F25" : Theme.hintText
+            font.pixelSize: 12
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+            Accessible.role: failed ? Accessible.AlertMessage : Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+
+    MetricCard {
+        Layout.fillWidth: true
+        Layout.preferredWidth: 0
+        icon: DesktopIcons.locationOn
+        title: "当前节点"
+        value: header.hasNode ? header.nodeName : "未选择"
+        caption: header.hasNode ? header.nodeRegion : "请选择可用节点"
+        color: Theme.primary
+    }
+    MetricCard {
+        Layout.fillWidth: true
+        Layout.preferredWidth: 0
+        icon: DesktopIcons.signalBars
+        title: "延迟"
+        value: NodeDisplay.latencyLabel(header.latencyMs)
+        caption: "网络延迟"
+        color: Theme.latencyColor(header.latencyMs)
+    }
+    MetricCard {
+        Layout.fillWidth: true
+        Layout.preferredWidth: 0
+        icon: DesktopIcons.pieChart
+        title: "流量统计"
+        value: Format.bytes(header.uplinkBytes + header.downlinkBytes)
+        caption: "↑ " + Format.bytes(header.uplinkBytes) + "   ↓ " + Format.bytes(header.downlinkBytes)
+        color: Theme.accent
+    }
+}

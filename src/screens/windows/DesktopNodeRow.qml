@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Layouts
+import Veyra
+
+// One node in the selector: flag, name, load, latency and the selection mark.
+Rectangle {
+    id: row
+
+    property string name
+    property string iso
+    property string loadText
+    property int latencyMs: -1
+    property bool selected: false
+    signal tap()
+
+    implicitHeight: 56
+    radius: 10
+    color: selected ? Theme.primaryTint : "transparent"
+    border.width: activeFocus ? 2 : 0
+    border.color: Theme.primary
+    Behavior on color { ColorAnimation { duration: 200 } }
+
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: name + " " + loadText + " 延迟 " + NodeDisplay.latencyLabel(latencyMs)
+    Accessible.checkable: true
+    Accessible.checked: selected
+    Accessible.onPressAction: tap()
+    Keys.onReturnPressed: tap()
+    Keys.onEnterPressed: tap()
+    Keys.onSpacePressed: tap()
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        spacing: 12
+
+        CountryFlag {
+            iso: row.iso
+            Layout.preferredWidth: 30
+            Layout.preferredHeight: 30
+        }
+        Text {
+            text: row.name
+            color: Theme.headlineText
+            font.pixelSize: 14
+            font.weight: row.selected ? Font.DemiBold : Font.Normal
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+        }
+        StatusBadge {
+            loadText: row.loadText
+        }
+        LatencyBars {
+            latencyMs: row.latencyMs
+            barHeight: 14
+        }
+        Text {
+            text: NodeDisplay.latencyLabel(row.latencyMs)
+            color: Theme.latencyColor(row.latencyMs)
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+            horizontalAlignment: Text.AlignRight
+            Layout.preferredWidth: 58
+        }
+        Icon {
+            glyph: row.selected ? DesktopIcons.checkCircle : DesktopIcons.emptyCircle
+            size: 20
+            color: row.selected ? Theme.primary : "#B8BCC2"
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: row.tap()
+    }
+}

@@ -1,0 +1,33 @@
+import QtQuick
+import Veyra
+
+// The dashboard's card: white, a thin border and a soft shadow around one child.
+Item {
+    id: panel
+
+    property real padding: 20
+    default property alias content: holder.data
+
+    implicitHeight: (holder.children.length > 0 ? holder.children[0].implicitHeight : 0) + 2 * padding
+
+    SoftShadow {
+        target: card
+        radius: card.radius
+        blur: 14
+        offsetY: 4
+        shadowColor: "#14000000"
+    }
+    Rectangle {
+        id: card
+        anchors.fill: parent
+        radius: 16
+        color: "white"
+        border.width: 1
+        border.color: "#E6E8EC"
+    }
+    Item {
+        id: holder
+        anchors.fill: parent
+        anchors.margins: panel.padding
+    }
+}

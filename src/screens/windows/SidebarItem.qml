@@ -1,0 +1,76 @@
+import QtQuick
+import Veyra
+
+// One destination of the sidebar: icon and label, or the icon alone when compact.
+Rectangle {
+    id: item
+
+    property bool compact: false
+    property bool selected: false
+    property var destination: ({})
+    signal tap()
+
+    readonly property color foreground: selected ? Theme.accent : "#5F6368"
+
+    height: 46
+    radius: 12
+    color: selected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.13) : "transparent"
+    Behavior on color { ColorAnimation { duration: 200 } }
+
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Button
+    Accessible.name: destination.label
+    Accessible.checkable: true
+    Accessible.checked: selected
+    Accessible.onPressAction: tap()
+    Keys.onReturnPressed: tap()
+    Keys.onEnterPressed: tap()
+    Keys.onSpacePressed: tap()
+
+    Row {
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.horizontalCenter: item.compact ? parent.horizontalCenter : undefined
+        anchors.left: item.compact ? undefined : parent.left
+        anchors.leftMargin: 14
+        spacing: 12
+
+        Icon {
+            glyph: item.selected ? item.destination.selectedIcon : item.destination.icon
+            size: 22
+            color: item.foreground
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            visible: !item.compact
+            text: item.destination.label
+            color: item.foreground
+            font.pixelSize: 14
+            font.weight: item.selected ? Font.Bold : Font.Normal
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+
+    // The selection marker at the row's right end (full sidebar only).
+    Rectangle {
+        visible: item.selected && !item.compact
+        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+        width: 4
+        height: 22
+        radius: 2
+        color: Theme.primary
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: parent.radius
+        color: "transparent"
+        border.width: item.activeFocus ? 2 : 0
+        border.color: Theme.primary
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: item.tap()
+    }
+}

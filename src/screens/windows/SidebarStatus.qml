@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Layouts
+import Veyra
+
+// The full sidebar's status card; rebuilt once a second while the proxy runs.
+Rectangle {
+    id: card
+
+    readonly property color stateColor: selector.connected ? Theme.primary : "#9AA0A6"
+
+    implicitHeight: column.implicitHeight + 28
+    radius: 16
+    color: "white"
+    border.width: 1
+    border.color: Theme.border
+
+    SidebarStatusSelector { id: selector }
+
+    ColumnLayout {
+        id: column
+        anchors { left: parent.left; right: parent.right; top: parent.top; margins: 14 }
+        spacing: 6
+
+        RowLayout {
+            spacing: 6
+            Layout.fillWidth: true
+            Icon {
+                glyph: DesktopIcons.shield
+                size: 18
+                color: card.stateColor
+            }
+            Text {
+                text: selector.connected ? "连接状态" : "代理状态"
+                color: Theme.bodyText
+                font.pixelSize: 12
+                Layout.fillWidth: true
+                elide: Text.ElideRight
+            }
+            Rectangle {
+                width: 8
+                height: 8
+                radius: 4
+                color: card.stateColor
+            }
+        }
+        Text {
+            objectName: "sidebarStateText"
+            text: selector.connected ? "已连接" : "未连接"
+            color: selector.connected ? Theme.accent : Theme.headlineText
+            font.pixelSize: 16
+            font.weight: Font.Bold
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        Text {
+            text: "已连接时间"
+            color: Theme.hintText
+            font.pixelSize: 11
+        }
+        Text {
+            objectName: "sidebarDurationText"
+            text: selector.durationText
+            color: Theme.headlineText
+            font.pixelSize: 14
+            font.family: "monospace"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "已连接时间 " + text
+        }
+        Text {
+            text: "V1.1.0 Beta"
+            color: Theme.hintText
+            font.pixelSize: 11
+            Layout.topMargin: 4
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+}
