@@ -143,6 +143,8 @@ QCoro::Task<> AppState::loadAppConfig()
 
 QCoro::Task<> AppState::loadProfile()
 {
+    if (!m_services.userRepository)
+        co_return;
     QPointer<AppState> self(this);
     m_profile = AsyncState<UserProfile>::loading();
     notify();

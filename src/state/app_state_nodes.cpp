@@ -26,6 +26,8 @@ void sortNodes(NodeList &list)
 
 QCoro::Task<> AppState::loadNodes()
 {
+    if (!m_services.nodeRepository)
+        co_return;
     QPointer<AppState> self(this);
     _stopProbing();
     m_nodes = AsyncState<NodeList>::loading();

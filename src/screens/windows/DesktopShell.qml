@@ -93,17 +93,16 @@ Rectangle {
         }
     }
 
-    // Failed starts and other transient notes.
-    MessageBarView {}
-
     // The first loads wait for the first drawn frame, so the window appears at once.
     property bool initialLoadsStarted: false
     Connections {
         target: shell.initialLoadsStarted ? null : shell.Window.window
         function onFrameSwapped() {
             shell.initialLoadsStarted = true
-            if (shell.visible)
+            if (shell.visible) {
+                AppScope.state.refreshProfile()
                 AppScope.state.refreshNodes()
+            }
         }
     }
 }
