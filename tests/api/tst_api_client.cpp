@@ -4,7 +4,7 @@
 #include "panel_fixture.h"
 #include "storage/windows_file_key_value_store.h"
 
-#include "../storage/task_runner.h"
+#include "run_sync.h"
 
 #include <QNetworkProxy>
 #include <QStringDecoder>
@@ -43,13 +43,13 @@ private:
 
     std::optional<QString> storedBaseUrl()
     {
-        return runTask(m_file->read(QStringLiteral("panel_base_url")));
+        return runSync(m_file->read(QStringLiteral("panel_base_url")));
     }
 
     static ApiException failureOf(QCoro::Task<ordered_json> task)
     {
         try {
-            runTask(std::move(task));
+            runSync(std::move(task));
         } catch (const ApiException &error) {
             return error;
         }
@@ -103,17 +103,17 @@ private Q_SLOTS:
             }
         }
         if (stored >= 0)
-            runTask(m_file->write(QStringLiteral("panel_base_url"), stored < 5 ? urls[stored] : QStringLiteral("https://gone.example")));
+            runSync(m_file->write(QStringLiteral("panel_base_url"), stored < 5 ? urls[stored] : QStringLiteral("https://gone.example")));
 
         ApiClient client(*m_tokens, urls, shortLimits);
-        QCOMPARE(text(runTask(client.get(QStringLiteral("/api/v1/user/info")))), QString::number(answeredBy));
+        QCOMPARE(text(runSync(client.get(QStringLiteral("/api/v1/user/info")))), QString::number(answeredBy));
         QCOMPARE(client.workingIndex(), answeredBy);
         QTRY_COMPARE(storedBaseUrl(), std::optional<QString>(urls[answeredBy]));
 
         // The next request goes straight to the one that answered.
         for (int i : answering)
             panels[i]->requests.clear();
-        QCOMPARE(text(runTask(client.get(QStringLiteral("/api/v1/user/info")))), QString::number(answeredBy));
+        QCOMPARE(text(runSync(client.get(QStringLiteral("/api/v1/user/info")))), QString::number(answeredBy));
         for (int i : answering)
             QCOMPARE(int(panels[i]->requests.size()), i == answeredBy ? 1 : 0);
     }
@@ -144,7 +144,7 @@ private Q_SLOTS:
         reply.delayMs = 600;
         slow.answerWith(reply);
         ApiClient client(*m_tokens, {slow.baseUrl()}, ApiClientLimits{150ms, 5000ms});
-        QCOMPARE(text(runTask(client.get(QStringLiteral("/api/v1/user/info")))), QStringLiteral("1"));
+        QCOMPARE(text(runSync(client.get(QStringLiteral("/api/v1/user/info")))), QStringLiteral("1"));
     }
 
     void failureWhenNothingAnswers_data()
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QFETCH(QString, expectedQuery);
         PanelFixture panel;
         ApiClient client(*m_tokens, {panel.baseUrl(basePath)}, shortLimits);
-        runTask(client.get(path));
+        runSync(client.get(path));
         QCOMPARE(int(panel.requests.size()), 1);
         QCOMPARE(panel.requests[0].path, expectedPath);
         QCOMPARE(panel.requests[0].query, expectedQuery);
@@ -277,7 +277,7 @@ private Q_SLOTS:
         ApiClient client(*m_tokens, {panel.baseUrl()}, shortLimits);
 
         if (!expected.isEmpty()) {
-            QCOMPARE(text(runTask(client.get(QStringLiteral("/api/v1/x")))), text(ordered_json::parse(expected.toStdString())));
+            QCOMPARE(text(runSync(client.get(QStringLiteral("/api/v1/x")))), text(ordered_json::parse(expected.toStdString())));
             return;
         }
         const ApiException error = failureOf(client.get(QStringLiteral("/api/v1/x")));
@@ -307,12 +307,12 @@ private Q_SLOTS:
         QFETCH(QString, token);
         QFETCH(QByteArray, authorization);
         if (!token.isEmpty())
-            runTask(m_tokens->save(token, QStringLiteral("a@b"), QString(), false));
+            runSync(m_tokens->save(token, QStringLiteral("a@b"), QString(), false));
         PanelFixture panel;
         ApiClient client(*m_tokens, {panel.baseUrl()}, shortLimits);
 
         const ordered_json body = {{"subject", "标题"}, {"level", 0}, {"a", nullptr}};
-        runTask(post ? client.post(QStringLiteral("/api/v1/y"), auth, body) : client.get(QStringLiteral("/api/v1/y"), auth));
+        runSync(post ? client.post(QStringLiteral("/api/v1/y"), auth, body) : client.get(QStringLiteral("/api/v1/y"), auth));
         QCOMPARE(int(panel.requests.size()), 1);
         const RecordedRequest &request = panel.requests[0];
         QCOMPARE(request.method, post ? QByteArray("POST") : QByteArray("GET"));
@@ -327,7 +327,7 @@ private Q_SLOTS:
     {
         PanelFixture panel;
         ApiClient client(*m_tokens, {panel.baseUrl()}, shortLimits);
-        runTask(client.post(QStringLiteral("/api/v1/user/invite/save"), true));
+        runSync(client.post(QStringLiteral("/api/v1/user/invite/save"), true));
         QCOMPARE(panel.requests.at(0).method, QByteArray("POST"));
         QCOMPARE(panel.requests.at(0).body, QByteArray());
     }
@@ -340,7 +340,7 @@ private Q_SLOTS:
         PanelFixture panel;
         panel.answerWith({200, "application/json", "{\"data\":true}"});
         ApiClient client(*m_tokens, {panel.baseUrl()}, shortLimits);
-        const ordered_json answer = runTask(client.get(QStringLiteral("/api/v1/user/checkLogin")));
+        const ordered_json answer = runSync(client.get(QStringLiteral("/api/v1/user/checkLogin")));
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
         QCOMPARE(text(answer), QStringLiteral("true"));
     }

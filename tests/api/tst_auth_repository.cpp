@@ -7,7 +7,7 @@
 #include "panel_fixture.h"
 #include "storage/windows_file_key_value_store.h"
 
-#include "../storage/task_runner.h"
+#include "run_sync.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,10 +101,10 @@ private Q_SLOTS:
         QFETCH(bool, fails);
         m_panel->answerWith({status, "application/json", answer});
         // An older login is stored: its token must not go with the login request.
-        runTask(m_tokens->save(QStringLiteral("old"), QStringLiteral("old@x"), QString(), false));
+        runSync(m_tokens->save(QStringLiteral("old"), QStringLiteral("old@x"), QString(), false));
 
         try {
-            runTask(m_auth->login(QStringLiteral("Typed@X.cn"), QStringLiteral("pw"), true));
+            runSync(m_auth->login(QStringLiteral("Typed@X.cn"), QStringLiteral("pw"), true));
             QVERIFY(!fails);
             QCOMPARE(stored("auth_data"), std::optional<QString>(token));
             QCOMPARE(m_tokens->authData(), std::optional<QString>(token));
@@ -135,7 +135,7 @@ private Q_SLOTS:
         QFETCH(QString, inviteCode);
         QFETCH(QByteArray, body);
         m_panel->answerWith({200, "application/json", "{\"data\":{\"auth_data\":\"new\"}}"});
-        runTask(m_auth->registerAccount(QStringLiteral("a@b"), QStringLiteral("pw"), inviteCode, false));
+        runSync(m_auth->registerAccount(QStringLiteral("a@b"), QStringLiteral("pw"), inviteCode, false));
         QCOMPARE(m_panel->requests.at(0).path, QStringLiteral("/api/v1/passport/auth/register"));
         QCOMPARE(m_panel->requests.at(0).body, body);
         // Signed in at once; the password is not remembered.
@@ -177,7 +177,7 @@ private Q_SLOTS:
         else
             m_panel->answerWith({status, "application/json", answer.toUtf8()});
 
-        QCOMPARE(runTask(m_auth->isLoggedIn()), loggedIn);
+        QCOMPARE(runSync(m_auth->isLoggedIn()), loggedIn);
         QCOMPARE(m_tokens->hasToken(), loggedIn);
         QCOMPARE(stored("auth_data").has_value(), loggedIn);
         if (answer != QLatin1String("refused")) {
@@ -188,15 +188,15 @@ private Q_SLOTS:
 
     void isLoggedInWithoutTokenAsksNothing()
     {
-        QVERIFY(!runTask(m_auth->isLoggedIn()));
+        QVERIFY(!runSync(m_auth->isLoggedIn()));
         QVERIFY(m_panel->requests.empty());
     }
 
     void logoutKeepsRememberedCredentials()
     {
         m_memory->entries = {{"auth_data", "tok"}, {"email", "a@b"}, {"account_password", "pw"}, {"remember_password", "1"}, {"panel_base_url", "u"}};
-        runTask(m_auth->loadPersistedToken());
-        runTask(m_auth->logout());
+        runSync(m_auth->loadPersistedToken());
+        runSync(m_auth->logout());
         QCOMPARE(m_memory->keys(), (QStringList{"email", "account_password", "remember_password", "panel_base_url"}));
         QCOMPARE(m_tokens->password(), std::optional<QString>(QStringLiteral("pw")));
         QVERIFY(m_panel->requests.empty());
@@ -219,7 +219,7 @@ private Q_SLOTS:
         m_memory->entries = {{"auth_data", "tok"}};
         m_panel->answerWith({200, "application/json", answer});
         UserRepository users(*m_client);
-        const ordered_json result = runTask(users.fetchAppConfig());
+        const ordered_json result = runSync(users.fetchAppConfig());
         QCOMPARE(QByteArray::fromStdString(result.dump()), config);
         QCOMPARE(m_panel->requests.at(0).path, QStringLiteral("/api/v1/client/app/getVersion"));
         QVERIFY(!m_panel->requests.at(0).hasHeader("authorization"));
@@ -233,14 +233,14 @@ private Q_SLOTS:
         capturedLog.clear();
         const QtMessageHandler previous = qInstallMessageHandler(captureLog);
         try {
-            runTask(m_auth->login(QStringLiteral("a@b"), QStringLiteral("SECRET-PASSWORD"), true));
+            runSync(m_auth->login(QStringLiteral("a@b"), QStringLiteral("SECRET-PASSWORD"), true));
         } catch (const StorageError &) {
         }
-        runTask(m_tokens->saveBaseUrl(QStringLiteral("https://SECRET-TOKEN.example")));
-        runTask(m_auth->logout());
-        runTask(m_tokens->deviceId());
+        runSync(m_tokens->saveBaseUrl(QStringLiteral("https://SECRET-TOKEN.example")));
+        runSync(m_auth->logout());
+        runSync(m_tokens->deviceId());
         m_panel->answerWith({401, "application/json", "{\"message\":\"bad\"}"});
-        runTask(m_auth->isLoggedIn());
+        runSync(m_auth->isLoggedIn());
         qInstallMessageHandler(previous);
 
         QVERIFY(!capturedLog.isEmpty());

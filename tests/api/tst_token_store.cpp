@@ -2,7 +2,7 @@
 #include "memory_store.h"
 #include "platform/device_id_parsing.h"
 
-#include "../storage/task_runner.h"
+#include "run_sync.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -58,7 +58,7 @@ private Q_SLOTS:
         auto memory = std::make_shared<MemoryStore>();
         memory->entries = stored;
         auto tokens = tokenStoreOver(memory);
-        runTask(tokens->load());
+        runSync(tokens->load());
         QVERIFY(tokens->isLoaded());
         QCOMPARE(tokens->hasToken(), hasToken);
         QCOMPARE(tokens->email().value_or(QStringLiteral("<none>")), email);
@@ -93,7 +93,7 @@ private Q_SLOTS:
 
         bool failed = false;
         try {
-            runTask(tokens->load());
+            runSync(tokens->load());
         } catch (const StorageError &) {
             failed = true;
         }
@@ -103,7 +103,7 @@ private Q_SLOTS:
         QCOMPARE(tokens->email(), std::nullopt);
         // A time-out or file-system failure is final for the run; others are retried.
         memory->failReads.reset();
-        runTask(tokens->load());
+        runSync(tokens->load());
         QCOMPARE(memory->reads, fails ? 10 : 5);
         QCOMPARE(tokens->hasToken(), fails);
         gate.release();
@@ -121,9 +121,9 @@ private Q_SLOTS:
         auto second = tokens->load();
         QCOMPARE(memory->reads, 5);
         gate.release();
-        runTask(std::move(first));
-        runTask(std::move(second));
-        runTask(tokens->load());
+        runSync(std::move(first));
+        runSync(std::move(second));
+        runSync(tokens->load());
         QCOMPARE(memory->reads, 5);
         QVERIFY(tokens->hasToken());
     }
@@ -161,14 +161,14 @@ private Q_SLOTS:
         memory->entries = {{"panel_base_url", "u"}, {"device_id", "dev:1"}, {"account_password", "old"}};
         auto tokens = tokenStoreOver(memory);
 
-        runTask(tokens->save(QStringLiteral("tok"), QStringLiteral("a@b"), password, remember));
+        runSync(tokens->save(QStringLiteral("tok"), QStringLiteral("a@b"), password, remember));
         QVERIFY(tokens->isLoaded());
         QCOMPARE(tokens->authData(), std::optional<QString>(QStringLiteral("tok")));
         QCOMPARE(memory->value(QStringLiteral("remember_password")), std::optional<QString>(remember ? "1" : "0"));
         auto sorted = [](QStringList list) { list.sort(); return list; };
         QCOMPARE(sorted(memory->keys()), sorted(keysAfterSave));
 
-        runTask(tokens->clear());
+        runSync(tokens->clear());
         QVERIFY(!tokens->hasToken());
         QCOMPARE(sorted(memory->keys()), sorted(keysAfterClear));
         QCOMPARE(tokens->email().value_or(QStringLiteral("<none>")), emailAfterClear);
@@ -191,25 +191,25 @@ private Q_SLOTS:
         auto tokens = tokenStoreOver(memory);
 
         // A login that cannot be stored fails.
-        QVERIFY_THROWS_EXCEPTION(StorageError, runTask(tokens->save("tok", "a@b", "p", true)));
+        QVERIFY_THROWS_EXCEPTION(StorageError, runSync(tokens->save("tok", "a@b", "p", true)));
 
         // The rest is absorbed; memory stays right for the run.
-        runTask(tokens->saveBaseUrl(QStringLiteral("https://b.example")));
+        runSync(tokens->saveBaseUrl(QStringLiteral("https://b.example")));
         QCOMPARE(tokens->baseUrl(), std::optional<QString>(QStringLiteral("https://b.example")));
-        runTask(tokens->clear());
+        runSync(tokens->clear());
         QVERIFY(!tokens->hasToken());
-        const QString id = runTask(tokens->deviceId());
+        const QString id = runSync(tokens->deviceId());
         QVERIFY(id.startsWith(QLatin1String("dev:")));
-        QCOMPARE(runTask(tokens->deviceId()), id);
+        QCOMPARE(runSync(tokens->deviceId()), id);
     }
 
     void saveBaseUrlWritesOnlyChanges()
     {
         auto memory = std::make_shared<MemoryStore>();
         auto tokens = tokenStoreOver(memory);
-        runTask(tokens->saveBaseUrl(QStringLiteral("https://a.example")));
-        runTask(tokens->saveBaseUrl(QStringLiteral("https://a.example")));
-        runTask(tokens->saveBaseUrl(QString()));
+        runSync(tokens->saveBaseUrl(QStringLiteral("https://a.example")));
+        runSync(tokens->saveBaseUrl(QStringLiteral("https://a.example")));
+        runSync(tokens->saveBaseUrl(QString()));
         QCOMPARE(memory->writes, 1);
         QCOMPARE(memory->value(QStringLiteral("panel_base_url")), std::optional<QString>(QStringLiteral("https://a.example")));
     }
@@ -237,7 +237,7 @@ private Q_SLOTS:
             memory->entries = {{"device_id", stored}};
         auto tokens = tokenStoreOver(memory, optional(hardware));
 
-        const QString id = runTask(tokens->deviceId());
+        const QString id = runSync(tokens->deviceId());
         if (expected == QLatin1String("<random>")) {
             static const QRegularExpression form(QStringLiteral("^dev:[0-9a-f]{32}$"));
             QVERIFY2(form.match(id).hasMatch(), qPrintable(id));
@@ -246,12 +246,12 @@ private Q_SLOTS:
         }
         QCOMPARE(memory->value(QStringLiteral("device_id")), std::optional<QString>(id));
         const int writes = memory->writes;
-        QCOMPARE(runTask(tokens->deviceId()), id);
+        QCOMPARE(runSync(tokens->deviceId()), id);
         QCOMPARE(memory->writes, writes);
 
         // The next run finds the same id.
         auto nextRun = tokenStoreOver(memory, optional(hardware));
-        QCOMPARE(runTask(nextRun->deviceId()), id);
+        QCOMPARE(runSync(nextRun->deviceId()), id);
     }
 
     void generatedIdsDiffer()

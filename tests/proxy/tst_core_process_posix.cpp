@@ -2,7 +2,7 @@
 #include "proxy_test_support.h"
 #include "services/proxy_controller.h"
 
-#include "await_task.h"
+#include "run_sync.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -118,10 +118,10 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("test");
         file.close();
-        QCOMPARE(awaitTask(CoreProcess::sha256File(file.fileName())),
+        QCOMPARE(runSync(CoreProcess::sha256File(file.fileName())),
                  QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"));
         try {
-            awaitTask(CoreProcess::sha256File(temp.filePath(QStringLiteral("missing"))));
+            runSync(CoreProcess::sha256File(temp.filePath(QStringLiteral("missing"))));
             QFAIL("hashing a missing file succeeded");
         } catch (const ProxyException &error) {
             QCOMPARE(error.code(), QStringLiteral("CORE_HASH_FAILED"));
@@ -144,8 +144,8 @@ private Q_SLOTS:
         QVERIFY(shell.waitForStarted());
         QVERIFY(core.isRunning() && longer.isRunning() && prefix.isRunning());
         // The command line contains the path: a longer path containing it counts too.
-        QCOMPARE(awaitTask(CoreProcess::findOwnedCoreProcesses(config)), (QList<qint64>{core.pid(), longer.pid()}));
-        QCOMPARE(awaitTask(CoreProcess::findOwnedCoreProcesses(QString())), QList<qint64>{});
+        QCOMPARE(runSync(CoreProcess::findOwnedCoreProcesses(config)), (QList<qint64>{core.pid(), longer.pid()}));
+        QCOMPARE(runSync(CoreProcess::findOwnedCoreProcesses(QString())), QList<qint64>{});
         shell.kill();
         shell.waitForFinished();
     }
@@ -161,7 +161,7 @@ private Q_SLOTS:
         const qint64 child = parent.readLine().trimmed().toLongLong();
         QVERIFY(child > 0 && processAlive(child));
 
-        awaitTask(CoreProcess::forceKillCoreProcess(parent.processId()));
+        runSync(CoreProcess::forceKillCoreProcess(parent.processId()));
         QVERIFY(parent.waitForFinished(5000));
         QVERIFY(QTest::qWaitFor([&] { return !processAlive(child); }, 5000));
     }
@@ -173,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(limit.open(QIODevice::ReadOnly));
         const qint64 beyond = limit.readAll().trimmed().toLongLong() + 1;
         QVERIFY(beyond > 1);
-        awaitTask(CoreProcess::forceKillCoreProcess(beyond));
+        runSync(CoreProcess::forceKillCoreProcess(beyond));
     }
 };
 

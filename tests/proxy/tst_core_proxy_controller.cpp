@@ -2,7 +2,7 @@
 #include "proxy_test_support.h"
 #include "services/windows_core_proxy_controller.h"
 
-#include "await_task.h"
+#include "run_sync.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,7 +35,7 @@ struct Outcome
 Outcome settle(QCoro::Task<ProxyStatus> task)
 {
     try {
-        return {awaitTask(std::move(task)), std::nullopt};
+        return {runSync(std::move(task)), std::nullopt};
     } catch (const ProxyException &error) {
         return {std::nullopt, error};
     }
@@ -43,7 +43,7 @@ Outcome settle(QCoro::Task<ProxyStatus> task)
 
 QList<qint64> ownedCores(const QString &configFile)
 {
-    return awaitTask(CoreProcess::findOwnedCoreProcesses(configFile));
+    return runSync(CoreProcess::findOwnedCoreProcesses(configFile));
 }
 
 bool processAlive(qint64 pid)
@@ -65,7 +65,7 @@ bool writeFile(const QString &path, const QByteArray &content)
 
 QString bundleCoreSha256()
 {
-    return awaitTask(CoreProcess::sha256File(coreSimExecutable()));
+    return runSync(CoreProcess::sha256File(coreSimExecutable()));
 }
 
 } // namespace
@@ -89,7 +89,7 @@ private:
     void endOwnedCores()
     {
         for (const qint64 pid : ownedCores(configFile()))
-            awaitTask(CoreProcess::forceKillCoreProcess(pid));
+            runSync(CoreProcess::forceKillCoreProcess(pid));
     }
 
 private Q_SLOTS:
@@ -139,7 +139,7 @@ private Q_SLOTS:
 
         // The stand-in's counters grow from its start; the first polls bring them.
         QVERIFY(QTest::qWaitFor([&] {
-            const ProxyStatus status = awaitTask(controller->status());
+            const ProxyStatus status = runSync(controller->status());
             return status.running && status.uplinkBytes > 0 && status.downlinkBytes > 0;
         }, 10000));
 
@@ -147,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(stopped.status);
         QCOMPARE(*stopped.status, ProxyStatus());
         QVERIFY(QTest::qWaitFor([&] { return !processAlive(cores.first()); }, 5000));
-        QCOMPARE(awaitTask(controller->status()), ProxyStatus());
+        QCOMPARE(runSync(controller->status()), ProxyStatus());
     }
 
     void earlyExit_data()
@@ -181,7 +181,7 @@ private Q_SLOTS:
         if (code == QLatin1String("CORE_TUN_PERMISSION_DENIED"))
             QVERIFY2(detail.endsWith(kTunHint), qPrintable(detail));
 
-        const ProxyStatus status = awaitTask(controller->status());
+        const ProxyStatus status = runSync(controller->status());
         QVERIFY(!status.running);
         QVERIFY(!status.startedAt);
         QCOMPARE(status.errorCode, std::optional<QString>(code));
@@ -214,7 +214,7 @@ private Q_SLOTS:
 
         ProxyStatus status;
         QVERIFY(QTest::qWaitFor([&] {
-            status = awaitTask(controller->status());
+            status = runSync(controller->status());
             return !status.running;
         }, 15000));
         QVERIFY(!status.startedAt);
@@ -240,7 +240,7 @@ private Q_SLOTS:
         QCOMPARE(outcome.failure->message(), QStringLiteral("Orlivo-Core 配置检查超时"));
         QVERIFY(!outcome.failure->detail());
         QVERIFY(ownedCores(configFile()).isEmpty());
-        QCOMPARE(awaitTask(controller->status()), ProxyStatus());
+        QCOMPARE(runSync(controller->status()), ProxyStatus());
     }
 
     void refusedConfiguration_data()
@@ -275,7 +275,7 @@ private Q_SLOTS:
         QCOMPARE(outcome.failure->message(), message);
         const QString detail = outcome.failure->detail().value_or(QString());
         QVERIFY2(detail.startsWith(detailStart), qPrintable(detail));
-        const ProxyStatus status = awaitTask(controller->status());
+        const ProxyStatus status = runSync(controller->status());
         QCOMPARE(status.errorCode.has_value(), remembered);
         if (remembered) {
             QVERIFY2(detail.contains(QStringLiteral("[stderr] Failed to load config")), qPrintable(detail));
@@ -300,15 +300,15 @@ private Q_SLOTS:
         };
         QCoro::Task<> a = run(1, first);
         QCoro::Task<> b = run(2, second);
-        awaitTask(std::move(b));
-        awaitTask(std::move(a));
+        runSync(std::move(b));
+        runSync(std::move(a));
         QCOMPARE(finished, (QList<int>{1, 2}));
         QVERIFY(first && first->running);
         QVERIFY(second && second->running);
         QVERIFY(*first->startedAt <= *second->startedAt);
         // The second start stopped the first core: one core runs.
         QCOMPARE(ownedCores(configFile()).size(), 1);
-        QVERIFY(awaitTask(controller->status()).running);
+        QVERIFY(runSync(controller->status()).running);
         QVERIFY(settle(controller->stop()).status);
     }
 
@@ -422,7 +422,7 @@ private Q_SLOTS:
         QCOMPARE(outcome.failure->message(), message);
         QCOMPARE(outcome.failure->detail(), std::optional<QString>(detail.replace(QStringLiteral("{real}"), real)));
         // Bundle failures leave no error behind in the status.
-        QCOMPARE(awaitTask(controller->status()), ProxyStatus());
+        QCOMPARE(runSync(controller->status()), ProxyStatus());
     }
 
     void metricsProblemsLeaveTheCounters_data()
@@ -443,7 +443,7 @@ private Q_SLOTS:
         const Outcome started = settle(controller->start(vlessNode(), kGlobalMode, QStringLiteral("e1033c59-a4f1-46fe-ae73-83f86ccd460b")));
         QVERIFY(started.status && started.status->running);
         if (counted) {
-            QVERIFY(QTest::qWaitFor([&] { return awaitTask(controller->status()).uplinkBytes > 0; }, 10000));
+            QVERIFY(QTest::qWaitFor([&] { return runSync(controller->status()).uplinkBytes > 0; }, 10000));
         } else {
             // Make sure the endpoint answers (badly), then let several polls pass.
             QNetworkAccessManager network;
@@ -453,7 +453,7 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitFor([&] { return reply->isFinished(); }, 10000));
             QVERIFY(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
             QTest::qWait(int(m_settings.statsInterval.count()) * 5);
-            const ProxyStatus status = awaitTask(controller->status());
+            const ProxyStatus status = runSync(controller->status());
             QVERIFY(status.running);
             QCOMPARE(status.uplinkBytes, 0);
             QCOMPARE(status.downlinkBytes, 0);

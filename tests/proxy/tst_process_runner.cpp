@@ -1,6 +1,6 @@
 #include "platform/process_runner.h"
 
-#include "await_task.h"
+#include "run_sync.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,7 +14,7 @@ namespace {
 // Test scripts only; the runner itself never goes through a shell.
 ProcessResult runShell(const QString &script, ProcessOptions options = {})
 {
-    return awaitTask(runProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, options));
+    return runSync(runProcess(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, options));
 }
 
 } // namespace
@@ -68,8 +68,8 @@ private Q_SLOTS:
         options.workingDirectory = directory.path();
         options.environment.insert(QStringLiteral("xray.location.asset"), QStringLiteral("/opt/assets"));
         // Straight to the programs: a shell would drop names with dots.
-        const ProcessResult environment = awaitTask(runProcess(QStringLiteral("/usr/bin/env"), {}, options));
-        const ProcessResult pwd = awaitTask(runProcess(QStringLiteral("/bin/pwd"), {QStringLiteral("-P")}, options));
+        const ProcessResult environment = runSync(runProcess(QStringLiteral("/usr/bin/env"), {}, options));
+        const ProcessResult pwd = runSync(runProcess(QStringLiteral("/bin/pwd"), {QStringLiteral("-P")}, options));
         qunsetenv("VEYRA_RUNNER_INHERITED");
         QCOMPARE(pwd.standardOutput.trimmed(), QFileInfo(directory.path()).canonicalFilePath());
         const QStringList lines = environment.standardOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -102,7 +102,7 @@ private Q_SLOTS:
     void missingProgramFailsToStart()
     {
         QVERIFY_THROWS_EXCEPTION(ProcessStartError,
-                                 awaitTask(runProcess(QStringLiteral("/nonexistent/orlivo-core"), {QStringLiteral("run")})));
+                                 runSync(runProcess(QStringLiteral("/nonexistent/orlivo-core"), {QStringLiteral("run")})));
     }
 };
 

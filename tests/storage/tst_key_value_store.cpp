@@ -2,7 +2,7 @@
 #include "storage/file_write_queue.h"
 #include "storage/storage_error.h"
 #include "storage/windows_file_key_value_store.h"
-#include "task_runner.h"
+#include "run_sync.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -66,7 +66,7 @@ int modeOf(const QString &path)
 
 std::optional<QString> readKey(KeyValueStore &store, const QString &key)
 {
-    return runTask(store.read(key));
+    return runSync(store.read(key));
 }
 
 } // namespace
@@ -146,7 +146,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, value);
         WindowsFileKeyValueStore store(m_file);
-        runTask(store.write(QStringLiteral("k"), value));
+        runSync(store.write(QStringLiteral("k"), value));
         const auto read = readKey(store, QStringLiteral("k"));
         QVERIFY(read.has_value());
         QCOMPARE(*read, value);
@@ -158,11 +158,11 @@ private Q_SLOTS:
     void fileIsCompactAndKeepsFirstWrittenOrder()
     {
         WindowsFileKeyValueStore store(m_file);
-        runTask(store.write(QStringLiteral("auth_data"), QStringLiteral("t1")));
-        runTask(store.write(QStringLiteral("email"), QStringLiteral("a@b.c")));
-        runTask(store.write(QStringLiteral("empty"), QString()));
-        runTask(store.write(QStringLiteral("auth_data"), QStringLiteral("t2")));
-        runTask(store.write(QStringLiteral("ui_theme"), QStringLiteral("bright")));
+        runSync(store.write(QStringLiteral("auth_data"), QStringLiteral("t1")));
+        runSync(store.write(QStringLiteral("email"), QStringLiteral("a@b.c")));
+        runSync(store.write(QStringLiteral("empty"), QString()));
+        runSync(store.write(QStringLiteral("auth_data"), QStringLiteral("t2")));
+        runSync(store.write(QStringLiteral("ui_theme"), QStringLiteral("bright")));
 
         const QString text = QString::fromUtf8(readBytes(m_file));
         const QString sealed = QStringLiteral("\"dpapi:[A-Za-z0-9+/]+={0,2}\"");
@@ -229,7 +229,7 @@ private Q_SLOTS:
         QFETCH(QStringList, membersAfter);
         writeBytes(m_file, content);
         WindowsFileKeyValueStore store(m_file);
-        runTask(store.write(QStringLiteral("new"), QStringLiteral("value")));
+        runSync(store.write(QStringLiteral("new"), QStringLiteral("value")));
         QCOMPARE(memberNames(m_file), membersAfter);
         QCOMPARE(readKey(store, QStringLiteral("new")), std::optional<QString>(QStringLiteral("value")));
         if (membersAfter.contains(QStringLiteral("plain"))) {
@@ -245,18 +245,18 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(QFileInfo(m_file).path()));
         WindowsFileKeyValueStore store(m_file);
         QCOMPARE(readKey(store, QStringLiteral("auth_data")), std::nullopt);
-        runTask(store.remove(QStringLiteral("auth_data")));
+        runSync(store.remove(QStringLiteral("auth_data")));
         QCOMPARE(readBytes(m_file), QByteArray("{}"));
     }
 
     void removeTakesOnlyThatKey()
     {
         WindowsFileKeyValueStore store(m_file);
-        runTask(store.write(QStringLiteral("a"), QStringLiteral("1")));
-        runTask(store.write(QStringLiteral("b"), QStringLiteral("2")));
-        runTask(store.write(QStringLiteral("c"), QStringLiteral("3")));
-        runTask(store.remove(QStringLiteral("b")));
-        runTask(store.remove(QStringLiteral("missing")));
+        runSync(store.write(QStringLiteral("a"), QStringLiteral("1")));
+        runSync(store.write(QStringLiteral("b"), QStringLiteral("2")));
+        runSync(store.write(QStringLiteral("c"), QStringLiteral("3")));
+        runSync(store.remove(QStringLiteral("b")));
+        runSync(store.remove(QStringLiteral("missing")));
         QCOMPARE(memberNames(m_file), (QStringList{"a", "c"}));
         QCOMPARE(readKey(store, QStringLiteral("b")), std::nullopt);
         QCOMPARE(readKey(store, QStringLiteral("c")), std::optional<QString>(QStringLiteral("3")));
@@ -274,38 +274,38 @@ private Q_SLOTS:
         tasks.push_back(credentials.write(QStringLiteral("panel_base_url"), QStringLiteral("https://a.example")));
         tasks.push_back(theme.remove(QStringLiteral("nothing")));
         for (auto &task : tasks)
-            runTask(std::move(task));
+            runSync(std::move(task));
         QCOMPARE(memberNames(m_file), (QStringList{"auth_data", "ui_theme", "panel_base_url"}));
         QCOMPARE(readKey(theme, QStringLiteral("auth_data")), std::optional<QString>(QStringLiteral("token")));
     }
 
     void writeQueueLetsOneTurnInAtATime()
     {
-        auto first = runTask(FileWriteQueue::enter(m_file));
+        auto first = runSync(FileWriteQueue::enter(m_file));
         QStringList order;
         auto second = [](QString file, QStringList &log) -> QCoro::Task<> {
             const auto turn = co_await FileWriteQueue::enter(file);
             log << QStringLiteral("second");
         }(m_file, order);
         // Another file has its own lane.
-        auto elsewhere = runTask(FileWriteQueue::enter(m_file + QStringLiteral(".other")));
+        auto elsewhere = runSync(FileWriteQueue::enter(m_file + QStringLiteral(".other")));
         QCoreApplication::processEvents();
         QVERIFY(order.isEmpty());
 
         order << QStringLiteral("first done");
         { const auto released = std::move(first); }
         QTRY_COMPARE(order, (QStringList{"first done", "second"}));
-        runTask(std::move(second));
+        runSync(std::move(second));
     }
 
     void writeReplacesTheFileInsteadOfRewritingIt()
     {
         WindowsFileKeyValueStore store(m_file);
-        runTask(store.write(QStringLiteral("a"), QStringLiteral("1")));
+        runSync(store.write(QStringLiteral("a"), QStringLiteral("1")));
         QFile before(m_file);
         QVERIFY(before.open(QIODevice::ReadOnly));
 
-        runTask(store.write(QStringLiteral("b"), QString(500, QLatin1Char('x'))));
+        runSync(store.write(QStringLiteral("b"), QString(500, QLatin1Char('x'))));
 
         // The old file, still open, is whole: the new content went to a new file.
         const QByteArray old = before.readAll();
@@ -325,7 +325,7 @@ private Q_SLOTS:
 
         QCOMPARE(readKey(store, QStringLiteral("a")), std::nullopt);
         try {
-            runTask(store.write(QStringLiteral("a"), QStringLiteral("1")));
+            runSync(store.write(QStringLiteral("a"), QStringLiteral("1")));
             QFAIL("the write should have failed");
         } catch (const StorageError &error) {
             QCOMPARE(error.kind(), StorageError::Kind::fileSystem);
@@ -339,13 +339,13 @@ private Q_SLOTS:
         QSKIP("Windows keeps the profile's permissions");
 #else
         WindowsFileKeyValueStore store(m_file);
-        runTask(store.write(QStringLiteral("a"), QStringLiteral("1")));
+        runSync(store.write(QStringLiteral("a"), QStringLiteral("1")));
         QCOMPARE(modeOf(m_file), 0600);
         QCOMPARE(modeOf(keyFile()), 0600);
         QCOMPARE(modeOf(QFileInfo(m_file).path()), 0700);
         QCOMPARE(modeOf(m_home.path() + QStringLiteral("/Orlivo")), 0700);
         // A rewrite keeps the file private too.
-        runTask(store.write(QStringLiteral("a"), QStringLiteral("2")));
+        runSync(store.write(QStringLiteral("a"), QStringLiteral("2")));
         QCOMPARE(modeOf(m_file), 0600);
 #endif
     }
@@ -367,8 +367,8 @@ private Q_SLOTS:
         QSKIP("Windows binds values to the user account, not to a key file");
 #endif
         WindowsFileKeyValueStore store(m_file);
-        runTask(store.write(QStringLiteral("secret"), QStringLiteral("s")));
-        runTask(store.write(QStringLiteral("empty"), QString()));
+        runSync(store.write(QStringLiteral("secret"), QStringLiteral("s")));
+        runSync(store.write(QStringLiteral("empty"), QString()));
         if (keyContent == "<delete>")
             QVERIFY(QFile::remove(keyFile()));
         else
@@ -381,7 +381,7 @@ private Q_SLOTS:
         if (writeFails) {
             // Nothing may be dropped while values cannot be protected.
             try {
-                runTask(store.write(QStringLiteral("new"), QStringLiteral("n")));
+                runSync(store.write(QStringLiteral("new"), QStringLiteral("n")));
                 QFAIL("the write should have failed");
             } catch (const StorageError &error) {
                 QCOMPARE(error.kind(), StorageError::Kind::platform);
@@ -389,7 +389,7 @@ private Q_SLOTS:
             QCOMPARE(readBytes(m_file), before);
             QCOMPARE(readBytes(keyFile()), keyContent);
         } else {
-            runTask(store.write(QStringLiteral("new"), QStringLiteral("n")));
+            runSync(store.write(QStringLiteral("new"), QStringLiteral("n")));
             QCOMPARE(memberNames(m_file), (QStringList{"empty", "new"}));
             QCOMPARE(readKey(store, QStringLiteral("new")), std::optional<QString>(QStringLiteral("n")));
         }
