@@ -29,6 +29,14 @@ veyra_install_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# ccache hits across checkouts: CI builds a fresh clone in another folder on
+# the machine that just built the same code, so paths are made relative to the
+# checkout and the working directory is left out of the hash.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$VEYRA_ROOT}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
+
 # veyra_build <build-dir> [extra cmake arguments...]
 # Builds everything, or only the targets named in VEYRA_TARGETS (space-separated).
 veyra_build() {
