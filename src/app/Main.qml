@@ -20,13 +20,16 @@ ApplicationWindow {
         anchors.fill: parent
         focus: true
 
+        // The splash ("/") never moves, neither when it is shown nor when it is covered or replaced.
+        property bool coveringSplash: false
+
         // Incoming page: fade in and slide from 8 % of the width; covered page: shift left by 3 %.
         pushEnter: Transition {
             NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300; easing.type: Easing.OutCubic }
             NumberAnimation { property: "x"; from: stack.width * 0.08; to: 0; duration: 300; easing.type: Easing.OutCubic }
         }
         pushExit: Transition {
-            NumberAnimation { property: "x"; from: 0; to: -stack.width * 0.03; duration: 300; easing.type: Easing.OutCubic }
+            NumberAnimation { property: "x"; from: 0; to: stack.coveringSplash ? 0 : -stack.width * 0.03; duration: 300; easing.type: Easing.OutCubic }
         }
         replaceEnter: pushEnter
         replaceExit: pushExit
@@ -50,6 +53,7 @@ ApplicationWindow {
         function onNavigationRequested(operation, route, page, properties, animated) {
             const how = animated ? StackView.PushTransition : StackView.Immediate
             const item = { route: route, source: page, pageProperties: properties }
+            stack.coveringSplash = stack.currentItem !== null && stack.currentItem.route === "/"
             switch (operation) {
             case Router.Push:
                 stack.push(routePage, item, how)

@@ -47,31 +47,41 @@ Item {
             anchors.centerIn: parent
         }
 
-        ColumnLayout {
+        // Padded 24 on every side, only as tall as its content.
+        Item {
             id: errorView
             visible: view.mode === "error"
             anchors.centerIn: parent
-            spacing: 12
-            Icon { glyph: Icons.errorOutline; size: 40; color: "#FF9F0A"; Layout.alignment: Qt.AlignHCenter }
-            Text {
-                text: view.errorText
-                font.pixelSize: 13
-                color: "#6B6B70"
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                Layout.maximumWidth: Math.max(120, view.width - 48)
-                Layout.alignment: Qt.AlignHCenter
-                Accessible.role: Accessible.AlertMessage
-                Accessible.name: text
-            }
-            OutlineButton {
-                label: "重试"
-                icon: Icons.refresh
-                color: Theme.accent
-                horizontalPadding: 18
-                verticalPadding: 10
-                Layout.alignment: Qt.AlignHCenter
-                onTapped: view.retry()
+            implicitWidth: errorColumn.implicitWidth + 48
+            implicitHeight: errorColumn.implicitHeight + 48
+            width: implicitWidth
+            height: implicitHeight
+
+            ColumnLayout {
+                id: errorColumn
+                anchors.centerIn: parent
+                spacing: 12
+                Icon { glyph: Icons.errorOutline; size: 40; color: "#FF9F0A"; Layout.alignment: Qt.AlignHCenter }
+                Text {
+                    text: view.errorText
+                    font.pixelSize: 13
+                    color: Theme.dark ? Theme.bodyText : "#6B6B70"
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    Layout.maximumWidth: Math.max(120, view.width - 96)
+                    Layout.alignment: Qt.AlignHCenter
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: text
+                }
+                OutlineButton {
+                    label: "重试"
+                    icon: Icons.refresh
+                    color: Theme.accent
+                    horizontalPadding: 18
+                    verticalPadding: 10
+                    Layout.alignment: Qt.AlignHCenter
+                    onTapped: view.retry()
+                }
             }
         }
 

@@ -16,7 +16,8 @@ TextField {
     bottomPadding: 16
     font.pixelSize: 15
     color: Theme.headlineText
-    placeholderTextColor: Theme.hintText
+    // The hint is drawn below (size 14, the input is 15); the style's own stays hidden.
+    placeholderTextColor: "transparent"
     selectByMouse: true
     Accessible.name: placeholderText
 
@@ -26,6 +27,18 @@ TextField {
         border.width: field.activeFocus ? 1.6 : 0
         border.color: Theme.primary
         opacity: field.enabled ? 1 : 0.6
+    }
+
+    Text {
+        x: field.leftPadding
+        width: field.width - field.leftPadding - field.rightPadding
+        anchors.verticalCenter: parent.verticalCenter
+        visible: field.length === 0 && field.preeditText === ""
+        text: field.placeholderText
+        font.pixelSize: 14
+        color: Theme.hintText
+        elide: Text.ElideRight
+        Accessible.ignored: true
     }
 
     Icon {

@@ -36,9 +36,9 @@ FocusScope {
         id: frame
         anchors.fill: parent
         radius: 16
-        color: "white"
+        color: Theme.card
         border.width: button.activeFocus ? 2 : 1.2
-        border.color: button.activeFocus ? Theme.primary : "#173C3C50"
+        border.color: button.activeFocus ? Theme.primary : Theme.divider
         clip: true
 
         Row {

@@ -57,13 +57,13 @@ FocusScope {
                 visible: button.icon !== ""
                 glyph: button.icon
                 size: 20
-                color: "white"
+                color: Theme.onPrimary
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
                 id: labelText
                 text: button.label
-                color: "white"
+                color: Theme.onPrimary
                 font.pixelSize: 16
                 font.weight: Font.Bold
                 anchors.verticalCenter: parent.verticalCenter

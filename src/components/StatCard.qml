@@ -24,7 +24,7 @@ Item {
         id: surface
         anchors.fill: parent
         radius: 20
-        color: "white"
+        color: Theme.card
     }
     ColumnLayout {
         id: column
@@ -48,7 +48,7 @@ Item {
             Text {
                 text: card.label
                 font.pixelSize: 13
-                color: "#6B6B70"
+                color: Theme.dark ? Theme.bodyText : "#6B6B70"
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import Veyra
 
 // Floating notice at the top centre telling the user a newer client exists.
@@ -12,6 +11,14 @@ Item {
     property string downloadUrl
     signal close()
 
+    // A pre-rendered shadow: shader effects draw nothing with the software renderer.
+    SoftShadow {
+        target: card
+        radius: card.radius
+        blur: 12
+        offsetY: 3
+        shadowColor: "#42000000"
+    }
     Rectangle {
         id: card
 
@@ -24,14 +31,6 @@ Item {
         color: "white"
         border.color: "#173C3C50"
         border.width: 1
-        layer.enabled: true
-        layer.effect: DropShadow {
-            verticalOffset: 3
-            radius: 12
-            samples: 25
-            color: "#42000000"
-            transparentBorder: true
-        }
         Accessible.role: Accessible.AlertMessage
         Accessible.name: title.text
 

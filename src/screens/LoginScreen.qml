@@ -151,6 +151,15 @@ AppBackground {
                 font.pixelSize: 14
                 Accessible.name: text
                 Layout.fillWidth: true
+                // The style's label colour is fixed dark grey; follow the theme instead.
+                contentItem: Text {
+                    leftPadding: remember.indicator.width + remember.spacing
+                    text: remember.text
+                    font: remember.font
+                    color: Theme.bodyText
+                    opacity: remember.enabled ? 1 : 0.5
+                    verticalAlignment: Text.AlignVCenter
+                }
             }
 
             Item {
@@ -178,6 +187,7 @@ AppBackground {
                     text: controller.registerMode ? "已有账号？" : "还没有账号？"
                     font.pixelSize: 14
                     color: "#8E8E93"
+                    Layout.alignment: Qt.AlignVCenter
                 }
                 Button {
                     id: modeButton
@@ -185,8 +195,10 @@ AppBackground {
                     text: controller.registerMode ? "返回登录" : "注册新账号"
                     enabled: !controller.submitting
                     Accessible.name: text
+                    Layout.alignment: Qt.AlignVCenter
                     onClicked: controller.registerMode = !controller.registerMode
                     contentItem: Text {
+                        verticalAlignment: Text.AlignVCenter
                         text: modeButton.text
                         font.pixelSize: 14
                         font.weight: Font.DemiBold

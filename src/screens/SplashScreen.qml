@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtQuick.Layouts
 import Veyra
 
@@ -49,5 +50,13 @@ AppBackground {
         }
     }
 
-    Component.onCompleted: controller.start()
+    // Restore only after the splash has been drawn once, so it shows before any file is read.
+    property bool restoreStarted: false
+    Connections {
+        target: screen.restoreStarted ? null : screen.Window.window
+        function onFrameSwapped() {
+            screen.restoreStarted = true
+            controller.start()
+        }
+    }
 }

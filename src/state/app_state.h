@@ -151,6 +151,9 @@ Q_SIGNALS:
     // Finer-grained companions of `changed`, emitted just before it, for list models.
     void nodesReplaced();
     void nodeUpdated(int index);
+    // A start or stop that failed, or a running core found stopped with an error.
+    // An event, not a value: the same failure twice is emitted twice.
+    void proxyFailed(const QString &message);
 
 protected:
     void notify();

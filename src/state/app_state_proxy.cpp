@@ -55,6 +55,9 @@ QCoro::Task<> AppState::setConnected(bool connect)
             co_return;
         m_connected = false;
         m_proxyError = _proxyErrorMessage(std::current_exception());
+        notify();
+        Q_EMIT proxyFailed(*m_proxyError);
+        co_return;
     }
     notify();
 }
@@ -79,6 +82,7 @@ QString AppState::_proxyErrorMessage(std::exception_ptr error)
 
 void AppState::_applyProxyStatus(const ProxyStatus &status, bool notifyChange)
 {
+    const bool stoppedOnItsOwn = m_proxyStatus.running && !status.running && status.errorCode;
     m_proxyStatus = status;
     m_connected = status.running;
     if (status.running)
@@ -88,6 +92,8 @@ void AppState::_applyProxyStatus(const ProxyStatus &status, bool notifyChange)
     _updateProxyTicker();
     if (notifyChange)
         notify();
+    if (stoppedOnItsOwn)
+        Q_EMIT proxyFailed(*m_proxyError);
 }
 
 void AppState::_updateProxyTicker()

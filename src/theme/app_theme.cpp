@@ -9,6 +9,9 @@
 #include <QPalette>
 #include <QQmlEngine>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 QColor argb(quint32 value)
@@ -17,6 +20,26 @@ QColor argb(quint32 value)
 }
 
 } // namespace
+
+double relativeLuminance(const QColor &color)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor &fill)
+{
+    const QColor white = argb(0xFFFFFFFF);
+    const QColor ink = argb(0xFF09090B);
+    return contrastRatio(white, fill) >= contrastRatio(ink, fill) ? white : ink;
+}
 
 AppThemeData AppThemeData::lerp(const AppThemeData &other, double t) const
 {
@@ -29,6 +52,9 @@ AppThemeData AppThemeData::lerp(const AppThemeData &other, double t) const
     mixed.navigationBackground = lerpColor(navigationBackground, other.navigationBackground, t);
     mixed.messageBarBackground = lerpColor(messageBarBackground, other.messageBarBackground, t);
     mixed.divider = lerpColor(divider, other.divider, t);
+    mixed.card = lerpColor(card, other.card, t);
+    mixed.onPrimary = lerpColor(onPrimary, other.onPrimary, t);
+    mixed.danger = lerpColor(danger, other.danger, t);
     return mixed;
 }
 
@@ -44,6 +70,11 @@ AppThemeData buildAppTheme(AppThemeId themeId, Brightness brightness)
     theme.navigationBackground = argb(light ? 0xFFFFFFFF : 0xFF1A1A1D);
     theme.messageBarBackground = argb(light ? 0xFF1C1C1E : 0xFF2A2A2E);
     theme.divider = light ? argb(0x173C3C50) : QColor(255, 255, 255, qRound(255 * 0.12));
+    theme.card = light ? argb(0xFFFFFFFF) : theme.palette.surface;
+    // The light variants label primary fills in white; a dark variant's primary
+    // can be near-white, so it takes whichever of white and ink reads better.
+    theme.onPrimary = light ? argb(0xFFFFFFFF) : readableOn(theme.palette.primary);
+    theme.danger = argb(light ? 0xFFD32F25 : 0xFFFF6B61);
     return theme;
 }
 

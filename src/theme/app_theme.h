@@ -24,12 +24,24 @@ struct AppThemeData
     QColor navigationBackground;
     QColor messageBarBackground;
     QColor divider;
+    // Cards and panels: white in the light variant, the palette's surface in the dark one.
+    QColor card;
+    // Labels and icons drawn on a primary fill.
+    QColor onPrimary;
+    // Destructive actions (the stop button's label).
+    QColor danger;
 
     AppThemeData lerp(const AppThemeData &other, double t) const;
     bool operator==(const AppThemeData &) const = default;
 };
 
 AppThemeData buildAppTheme(AppThemeId themeId, Brightness brightness);
+
+// WCAG 2 relative luminance and contrast ratio (1 to 21) of opaque colours.
+double relativeLuminance(const QColor &color);
+double contrastRatio(const QColor &a, const QColor &b);
+// White or near-black ink, whichever contrasts more with `fill`.
+QColor readableOn(const QColor &fill);
 
 // What QML sees as the singleton `Theme`: the current theme's colours, animated
 // over 200 ms whenever the chosen theme or the system's light/dark mode changes.
@@ -63,6 +75,9 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor navigationBackground READ navigationBackground NOTIFY changed)
     Q_PROPERTY(QColor messageBarBackground READ messageBarBackground NOTIFY changed)
     Q_PROPERTY(QColor divider READ divider NOTIFY changed)
+    Q_PROPERTY(QColor card READ card NOTIFY changed)
+    Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY changed)
+    Q_PROPERTY(QColor danger READ danger NOTIFY changed)
 
 public:
     // Follows `state`'s theme id (the scope's state when none is given).
@@ -106,6 +121,9 @@ public:
     QColor navigationBackground() const { return m_current.navigationBackground; }
     QColor messageBarBackground() const { return m_current.messageBarBackground; }
     QColor divider() const { return m_current.divider; }
+    QColor card() const { return m_current.card; }
+    QColor onPrimary() const { return m_current.onPrimary; }
+    QColor danger() const { return m_current.danger; }
 
 Q_SIGNALS:
     void changed();

@@ -1,7 +1,7 @@
 import QtQuick
 import Veyra
 
-// A 48 high power button: filled in the primary colour, or white with a red label.
+// A 48 high power button: filled in the primary colour, or a card with a red label.
 Rectangle {
     id: button
 
@@ -10,7 +10,7 @@ Rectangle {
     property bool filled: true
     signal activated()
 
-    readonly property color foreground: filled ? "white" : enabled ? "#D32F25" : "#9AA0A6"
+    readonly property color foreground: filled ? Theme.onPrimary : enabled ? Theme.danger : "#9AA0A6"
 
     function trigger() {
         if (enabled)
@@ -19,9 +19,9 @@ Rectangle {
 
     implicitHeight: 48
     radius: 12
-    color: filled ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, enabled ? 1 : 0.42) : "white"
+    color: filled ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, enabled ? 1 : 0.42) : Theme.card
     border.width: activeFocus ? 2 : filled ? 0 : 1
-    border.color: activeFocus ? Theme.accent : "#D5D8DD"
+    border.color: activeFocus ? Theme.accent : Theme.dark ? Theme.border : "#D5D8DD"
     Behavior on color { ColorAnimation { duration: 200 } }
 
     activeFocusOnTab: enabled

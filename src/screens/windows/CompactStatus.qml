@@ -14,7 +14,7 @@ Item {
         width: 48
         height: 48
         radius: 14
-        color: "white"
+        color: Theme.card
         border.width: 1
         border.color: Theme.border
         Accessible.role: Accessible.StaticText

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Veyra
 
@@ -55,16 +56,27 @@ RowLayout {
                 Accessible.name: text
             }
         }
+        // One line, elided: a core failure carries many lines of output, and the
+        // whole text stays in the tooltip, the message bar and the accessible name.
         Text {
+            id: note
             objectName: "headerNoteText"
             readonly property bool failed: !header.connected && header.errorText !== ""
-            text: failed ? header.errorText : header.connected ? "当前代理运行正常" : "选择节点后启动代理"
-            color: failed ? "#D32F25" : Theme.hintText
+            readonly property string fullText: failed ? header.errorText : header.connected ? "当前代理运行正常" : "选择节点后启动代理"
+            text: fullText.split("\n")[0]
+            color: failed ? Theme.danger : Theme.hintText
             font.pixelSize: 12
+            maximumLineCount: 1
+            wrapMode: Text.NoWrap
             elide: Text.ElideRight
             Layout.fillWidth: true
             Accessible.role: failed ? Accessible.AlertMessage : Accessible.StaticText
-            Accessible.name: text
+            Accessible.name: fullText
+
+            HoverHandler { id: noteHover }
+            ToolTip.visible: failed && noteHover.hovered
+            ToolTip.text: fullText
+            ToolTip.delay: 400
         }
     }
 

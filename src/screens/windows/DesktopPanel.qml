@@ -1,7 +1,7 @@
 import QtQuick
 import Veyra
 
-// The dashboard's card: white, a thin border and a soft shadow around one child.
+// The dashboard's card (white in the light variant), a thin border and a soft shadow around one child.
 Item {
     id: panel
 
@@ -21,9 +21,9 @@ Item {
         id: card
         anchors.fill: parent
         radius: 16
-        color: "white"
+        color: Theme.card
         border.width: 1
-        border.color: "#E6E8EC"
+        border.color: Theme.dark ? Theme.border : "#E6E8EC"
     }
     Item {
         id: holder

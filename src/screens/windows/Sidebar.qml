@@ -27,9 +27,9 @@ Rectangle {
         BrandIcon {
             visible: sidebar.compact
             anchors.centerIn: parent
-            size: 40
-            radius: 12
-            shadow: false
+            size: 38
+            radius: 10
+            shadow: true
         }
         Row {
             visible: !sidebar.compact

@@ -10,7 +10,7 @@ Rectangle {
 
     implicitHeight: column.implicitHeight + 28
     radius: 16
-    color: "white"
+    color: Theme.card
     border.width: 1
     border.color: Theme.border
 

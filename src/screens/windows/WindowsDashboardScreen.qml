@@ -17,11 +17,12 @@ FocusScope {
     VisibleNodesModel { id: visibleNodes; objectName: "visibleNodes"; sourceModel: allNodes }
     SelectedNodeSelector { id: selectedNode; state: screen.appState }
 
-    // A failed start (or a core that stopped on its own) is never silent.
+    // A failed start (or a core that stopped on its own) is never silent,
+    // however often the same failure repeats.
     readonly property string proxyError: appState.proxyError
-    onProxyErrorChanged: {
-        if (proxyError !== "")
-            MessageBar.show(proxyError)
+    Connections {
+        target: screen.appState
+        function onProxyFailed(message) { MessageBar.show(message) }
     }
 
     Flickable {
