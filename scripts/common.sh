@@ -5,7 +5,7 @@ VEYRA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # Debian packages needed to build, test and run the client and its stand-ins.
 VEYRA_PACKAGES=(
-    g++ cmake ninja-build ccache pkg-config
+    g++ cmake ninja-build ccache mold pkg-config
     qt6-base-dev qt6-declarative-dev qt6-httpserver-dev qt6-websockets-dev qt6-5compat-dev
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
     qml6-module-qtquick-window qml6-module-qtquick-shapes qml6-module-qtquick-templates
@@ -42,8 +42,22 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 veyra_build() {
     local dir="$1"
     shift
-    cmake -S "$VEYRA_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${VEYRA_BUILD_TYPE:-RelWithDebInfo}" "$@"
+    # Line tables only (-g1): enough for backtraces and sanitizer reports, and
+    # about a third faster to compile than full debug information.
+    local debug_info=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+    [ -n "${VEYRA_LINE_TABLES_ONLY:-}" ] && debug_info+=(-DCMAKE_CXX_FLAGS_DEBUG="-g1")
+    cmake -S "$VEYRA_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${VEYRA_BUILD_TYPE:-RelWithDebInfo}" "${debug_info[@]}" "$@"
     local targets=()
     for target in ${VEYRA_TARGETS:-}; do targets+=(--target "$target"); done
     cmake --build "$dir" -j "${VEYRA_JOBS:-$(nproc)}" "${targets[@]}"
+}
+
+# veyra_phase <label> <command...>: runs the command and prints how long it took.
+veyra_phase() {
+    local label="$1"
+    shift
+    local start=$SECONDS status=0
+    "$@" || status=$?
+    echo "== phase '$label' took $((SECONDS - start)) s (exit $status)"
+    return "$status"
 }

@@ -14,6 +14,27 @@ ApplicationWindow {
     color: "#F4F4F5"
     LayoutMirroring.enabled: false
 
+    // The standard controls (combo boxes, tool buttons, check boxes, tooltips)
+    // follow the theme in the dark variant; the light one keeps the Basic style's colours.
+    palette {
+        window: Theme.dark ? Theme.card : "#FFFFFF"
+        windowText: Theme.dark ? Theme.bodyText : "#26282A"
+        base: Theme.dark ? Theme.card : "#FFFFFF"
+        alternateBase: Theme.dark ? Theme.mutedSurface : "#F6F6F6"
+        text: Theme.dark ? Theme.headlineText : "#353637"
+        button: Theme.dark ? Theme.mutedSurface : "#E0E0E0"
+        buttonText: Theme.dark ? Theme.headlineText : "#26282A"
+        highlight: Theme.dark ? Theme.primary : "#0066FF"
+        highlightedText: Theme.dark ? Theme.onPrimary : "#090909"
+        placeholderText: Theme.dark ? Theme.hintText : "#88353637"
+        toolTipBase: Theme.dark ? Theme.messageBarBackground : "#FFFFFF"
+        toolTipText: Theme.dark ? Theme.headlineText : "#000000"
+        light: Theme.dark ? Theme.mutedSurface : "#F6F6F6"
+        midlight: Theme.dark ? Theme.mutedSurface : "#E4E4E4"
+        mid: Theme.dark ? Theme.border : "#BDBDBD"
+        dark: Theme.dark ? Theme.bodyText : "#353637"
+    }
+
     StackView {
         id: stack
 

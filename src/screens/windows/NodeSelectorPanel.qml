@@ -48,7 +48,7 @@ DesktopPanel {
                     radius: 10
                     color: Theme.windowBackground
                     border.width: search.activeFocus ? 2 : 1
-                    border.color: search.activeFocus ? Theme.primary : "#E1E4E8"
+                    border.color: search.activeFocus ? Theme.primary : Theme.dark ? Theme.border : "#E1E4E8"
                 }
                 Icon {
                     x: 10

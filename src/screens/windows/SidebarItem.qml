@@ -10,7 +10,7 @@ Rectangle {
     property var destination: ({})
     signal tap()
 
-    readonly property color foreground: selected ? Theme.accent : "#5F6368"
+    readonly property color foreground: selected ? Theme.accent : Theme.dark ? Theme.bodyText : "#5F6368"
 
     height: 46
     radius: 12
