@@ -22,24 +22,26 @@ namespace StorageWorker {
 // stuck in the file system can neither hold up nor hang the exit.
 QThreadPool &pool();
 
-// Runs `work` on a worker; the awaiting coroutine resumes on its own thread
-// with the result, or with the exception the work threw.
-template <typename Work>
-QCoro::Task<std::invoke_result_t<Work>> run(Work work)
-{
-    using Result = std::invoke_result_t<Work>;
-    using Value = std::conditional_t<std::is_void_v<Result>, bool, Result>;
-    struct Outcome
-    {
-        std::optional<Value> value;
-        std::exception_ptr error;
-    };
+namespace Detail {
 
-    auto promise = std::make_shared<QPromise<Outcome>>();
-    const QFuture<Outcome> future = promise->future();
+template <typename Result>
+struct Outcome
+{
+    std::optional<std::conditional_t<std::is_void_v<Result>, bool, Result>> value;
+    std::exception_ptr error;
+};
+
+// Plain functions build the work and the promise: GCC 12 destroys lambda
+// temporaries of a coroutine's co_await expression twice, so no coroutine
+// here ever holds one.
+template <typename Work, typename Result = std::invoke_result_t<Work>>
+QFuture<Outcome<Result>> dispatch(Work work)
+{
+    auto promise = std::make_shared<QPromise<Outcome<Result>>>();
+    QFuture<Outcome<Result>> future = promise->future();
     promise->start();
     pool().start([promise, work = std::move(work)]() mutable {
-        Outcome outcome;
+        Outcome<Result> outcome;
         try {
             if constexpr (std::is_void_v<Result>) {
                 work();
@@ -53,12 +55,27 @@ QCoro::Task<std::invoke_result_t<Work>> run(Work work)
         promise->addResult(std::move(outcome));
         promise->finish();
     });
+    return future;
+}
 
-    Outcome outcome = co_await future;
+template <typename Result>
+QCoro::Task<Result> settle(QFuture<Outcome<Result>> future)
+{
+    Outcome<Result> outcome = co_await future;
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     if constexpr (!std::is_void_v<Result>)
         co_return std::move(*outcome.value);
+}
+
+} // namespace Detail
+
+// Runs `work` on a worker; the awaiting coroutine resumes on its own thread
+// with the result, or with the exception the work threw.
+template <typename Work>
+QCoro::Task<std::invoke_result_t<Work>> run(Work work)
+{
+    return Detail::settle<std::invoke_result_t<Work>>(Detail::dispatch(std::move(work)));
 }
 
 } // namespace StorageWorker

@@ -71,7 +71,7 @@ std::unique_ptr<KeyValueStore> defaultKeyValueStore()
 QCoro::Task<std::optional<QString>> WindowsFileKeyValueStore::read(QString key)
 {
     // The work holds copies only: this store may go while a read is stuck.
-    co_return co_await StorageWorker::run([file = m_file, key]() -> std::optional<QString> {
+    return StorageWorker::run([file = m_file, key]() -> std::optional<QString> {
         DataProtection protection(_folderOf(file));
         try {
             const Entries entries = _readAll(file, protection);
@@ -98,12 +98,19 @@ QCoro::Task<> WindowsFileKeyValueStore::remove(QString key)
 }
 
 // Sets (or, without a value, removes) one key in a full read-modify-write
-// cycle on a worker, holding the file's turn from before the read until after
-// the write. Works on copies only, so the store may go away while it waits.
+// cycle, holding the file's turn from before the read until after the write.
+// Works on copies only, so the store may go away while it waits.
 QCoro::Task<> WindowsFileKeyValueStore::_update(QString file, QString key, std::optional<QString> value)
 {
     const FileWriteQueue::Turn turn = co_await FileWriteQueue::enter(file);
-    co_await StorageWorker::run([file, key, value] {
+    QCoro::Task<> cycle = _cycle(file, key, value);
+    co_await std::move(cycle);
+}
+
+// One read-modify-write cycle of the file on a worker.
+QCoro::Task<> WindowsFileKeyValueStore::_cycle(QString file, QString key, std::optional<QString> value)
+{
+    return StorageWorker::run([file, key, value] {
         DataProtection protection(_folderOf(file));
         // Without protection every protected value would read as absent and the
         // rewrite would drop them all, while the new value could not be stored.

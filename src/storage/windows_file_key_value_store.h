@@ -39,6 +39,7 @@ private:
     static Entries _readAll(const QString &file, DataProtection &protection);
     static void _writeAll(const QString &file, const Entries &entries, DataProtection &protection);
     static QCoro::Task<> _update(QString file, QString key, std::optional<QString> value);
+    static QCoro::Task<> _cycle(QString file, QString key, std::optional<QString> value);
 
     QString m_file;
 };

@@ -1,6 +1,7 @@
 #include "api/token_store.h"
 #include "memory_store.h"
 #include "platform/device_id_parsing.h"
+#include "storage/storage_worker.h"
 #include "storage/windows_file_key_value_store.h"
 
 #include "run_sync.h"
@@ -167,9 +168,10 @@ private Q_SLOTS:
         QVERIFY(tokens.isLoaded());
         QVERIFY(!tokens.hasToken());
 
-        // The reads left behind end once the file answers.
+        // The reads left behind end once the file answers, and nothing waits for them any more.
         hung.releaseAll();
-        QTRY_COMPARE(store.use_count(), 1L);
+        QVERIFY(StorageWorker::pool().waitForDone(10000));
+        QTRY_COMPARE(store.use_count(), 2L); // the test's and the token store's
 #endif
     }
 

@@ -35,9 +35,13 @@ bool ended(qint64 pid)
 QCoro::Task<> startCore(WindowsCoreProxyController &controller, qint64 &pid)
 {
     try {
-        co_await controller.start(ProxyTest::vlessNode(), QStringLiteral("全局代理"),
-                                  QStringLiteral("e1033c59-a4f1-46fe-ae73-83f86ccd460b"));
-        const QList<qint64> cores = co_await CoreProcess::findOwnedCoreProcesses(controller.configFilePath());
+        // Named, not temporaries of the awaiting expressions (GCC 12 destroys those twice).
+        const ServerNode node = ProxyTest::vlessNode();
+        QCoro::Task<ProxyStatus> starting = controller.start(node, QStringLiteral("全局代理"),
+                                                             QStringLiteral("e1033c59-a4f1-46fe-ae73-83f86ccd460b"));
+        co_await std::move(starting);
+        QCoro::Task<QList<qint64>> finding = CoreProcess::findOwnedCoreProcesses(controller.configFilePath());
+        const QList<qint64> cores = co_await std::move(finding);
         if (cores.size() != 1)
             throw std::runtime_error("expected one core");
         pid = cores.first();

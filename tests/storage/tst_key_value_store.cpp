@@ -5,6 +5,7 @@
 #include "run_sync.h"
 #ifdef Q_OS_UNIX
 #include "hung_file.h"
+#include <cstdio>
 #endif
 
 #include <QCoroTask>
@@ -292,7 +293,7 @@ private Q_SLOTS:
 
         // The file is back in place as the next cycle will find it.
         writeBytes(m_file + QStringLiteral(".next"), QByteArray("{\"keep\":\"plain\"}"));
-        QVERIFY(QFile::rename(m_file + QStringLiteral(".next"), m_file));
+        QCOMPARE(::rename(QFile::encodeName(m_file + QStringLiteral(".next")).constData(), QFile::encodeName(m_file).constData()), 0);
         QCoro::Task<> second = markDone(theme.write(QStringLiteral("ui_theme"), QStringLiteral("bright")), themeDone);
         // It waits for its turn, or, without turns, has already gone through.
         QTRY_VERIFY(FileWriteQueue::waiting(m_file) == 1 || themeDone);
