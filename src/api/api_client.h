@@ -46,6 +46,7 @@ public:
                                              std::optional<nlohmann::ordered_json> body = std::nullopt);
 
     const QStringList &baseUrls() const { return m_baseUrls; }
+    const Limits &limits() const { return m_limits; }
     int workingIndex() const { return m_workingIndex; }
 
     // The request URL for a base URL and a path that may carry a query, or

@@ -1,6 +1,7 @@
 #include "app/application_root.h"
 #include "app/error_reporting.h"
 #include "app/fonts.h"
+#include "app/shutdown_requests.h"
 #include "components/shadow_image_provider.h"
 
 #include <QIcon>
@@ -16,6 +17,9 @@ namespace {
 int run(int argc, char *argv[])
 {
     GuardedApplication app(argc, argv);
+    // A logout's SIGTERM, Ctrl+C or the end of the Windows session quit the
+    // event loop, so the root below is destroyed and ends the core.
+    ShutdownRequests::install(app);
     QGuiApplication::setApplicationName(QStringLiteral("VeyraVPN"));
     QGuiApplication::setOrganizationName(QStringLiteral("Orlivo"));
     QGuiApplication::setApplicationVersion(QStringLiteral(VEYRA_CLIENT_VERSION));

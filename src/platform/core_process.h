@@ -37,7 +37,12 @@ QCoro::Task<QList<qint64>> findOwnedCoreProcesses(QString configPath);
 QCoro::Task<> forceKillCoreProcess(qint64 pid);
 
 // Set up before the core is launched, so that a forced end reaches the
-// processes it starts as well.
+// processes it starts as well, and so that the core ends with the client
+// however the client ends (a crash, a kill): on Windows through a job object
+// that ends its processes when the client's last handle to it closes, on
+// Linux through the parent-death signal. (Linux drops that signal when the
+// executable carries file capabilities or set-user-ID; the next start's stray
+// cleanup ends such a core then.)
 void prepareCoreLaunch(QProcess &process);
 
 } // namespace CoreProcess

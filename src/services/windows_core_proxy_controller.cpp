@@ -392,9 +392,18 @@ QCoro::Task<> WindowsCoreProxyController::_validateConfig(QString coreBinary, QS
 QCoro::Task<> WindowsCoreProxyController::_terminateRunningCoreProcesses(QString configFile)
 {
     // configFile is already absolute, as the owned processes' command lines hold it.
+    QPointer<WindowsCoreProxyController> self(this);
     const QList<qint64> ids = co_await CoreProcess::findOwnedCoreProcesses(configFile);
-    for (const qint64 id : ids)
-        co_await CoreProcess::forceKillCoreProcess(id);
+    for (const qint64 id : ids) {
+        if (!self)
+            throw _controllerGone();
+        co_await _forceEndCore(id);
+    }
+}
+
+QCoro::Task<> WindowsCoreProxyController::_forceEndCore(qint64 pid)
+{
+    return _settings.forceEndCore ? _settings.forceEndCore(pid) : CoreProcess::forceKillCoreProcess(pid);
 }
 
 void WindowsCoreProxyController::_drainProcessOutput(QProcess *process)
@@ -460,12 +469,15 @@ QCoro::Task<ProxyStatus> WindowsCoreProxyController::_stopLocked()
     try {
         if (process) {
             _stoppingProcess = process.get();
-            process->kill();
+            if (_settings.endCore)
+                _settings.endCore(*process);
+            else
+                process->kill();
             const bool exited = co_await waitForProcessExit(process.get(), _settings.stopWait);
             if (!self)
                 throw _controllerGone();
             if (!exited)
-                co_await CoreProcess::forceKillCoreProcess(process->processId());
+                co_await _forceEndCore(process->processId());
             if (!self)
                 throw _controllerGone();
         }

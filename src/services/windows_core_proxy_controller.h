@@ -34,6 +34,13 @@ struct CoreControllerSettings
     std::chrono::milliseconds statsInterval{3000};
     std::chrono::milliseconds metricsTimeout{4000}; // per step of one metrics request
 
+    // How a stop ends the held core: asked to end first, then, when it outlives
+    // `stopWait`, force-ended by process id with the processes it started.
+    // Tests stand in here for a core that cannot be ended (an elevated one on
+    // Windows). Empty: QProcess::kill and CoreProcess::forceKillCoreProcess.
+    std::function<void(QProcess &)> endCore;
+    std::function<QCoro::Task<>(qint64 pid)> forceEndCore;
+
     // The running application's folder and the platform's work directory.
     static CoreControllerSettings defaults();
 };
@@ -70,6 +77,7 @@ private:
     QCoro::Task<> _verifyBundledCore(QString coreBinary);
     QCoro::Task<> _validateConfig(QString coreBinary, QString configFile, QString assetDirectory);
     QCoro::Task<> _terminateRunningCoreProcesses(QString configFile);
+    QCoro::Task<> _forceEndCore(qint64 pid);
 
     void _drainProcessOutput(QProcess *process);
     void _watchProcess(QProcess *process);

@@ -119,6 +119,7 @@ public:
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
     void setTickInterval(std::chrono::milliseconds interval) { m_tickInterval = interval; }
     void setLatencyProbe(LatencyProbe probe) { m_latencyProbe = probe; }
+    const LatencyProbe &latencyProbe() const { return m_latencyProbe; }
 
     // Theme
     AppThemeId themeId() const { return m_themeId; }

@@ -25,10 +25,18 @@ QCoro::Task<FileWriteQueue::Turn> FileWriteQueue::enter(const QString &file)
 {
     const std::shared_ptr<Lane> lane = _laneFor(file);
     // Wake-ups are queued, so every waiter looks again; the first one in wins.
-    while (lane->busy)
+    while (lane->busy) {
+        ++lane->waiting;
         co_await qCoro(lane.get(), &Lane::released);
+        --lane->waiting;
+    }
     lane->busy = true;
     co_return Turn(lane);
+}
+
+int FileWriteQueue::waiting(const QString &file)
+{
+    return _laneFor(file)->waiting;
 }
 
 FileWriteQueue::Turn &FileWriteQueue::Turn::operator=(Turn &&other) noexcept

@@ -33,6 +33,8 @@ public:
 
     // Completes once every earlier turn on the same file has been dropped.
     static QCoro::Task<Turn> enter(const QString &file);
+    // How many cycles wait for their turn on the file right now (for tests).
+    static int waiting(const QString &file);
 };
 
 class FileWriteQueue::Lane : public QObject
@@ -40,6 +42,7 @@ class FileWriteQueue::Lane : public QObject
     Q_OBJECT
 public:
     bool busy = false;
+    int waiting = 0;
 Q_SIGNALS:
     void released();
 };

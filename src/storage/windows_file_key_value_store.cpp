@@ -4,6 +4,7 @@
 #include "storage/data_protection.h"
 #include "storage/file_write_queue.h"
 #include "storage/storage_error.h"
+#include "storage/storage_worker.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,18 +70,21 @@ std::unique_ptr<KeyValueStore> defaultKeyValueStore()
 
 QCoro::Task<std::optional<QString>> WindowsFileKeyValueStore::read(QString key)
 {
-    DataProtection protection(_folderOf(m_file));
-    try {
-        const Entries entries = _readAll(m_file, protection);
-        const auto found = std::find_if(entries.cbegin(), entries.cend(), [&](const auto &entry) { return entry.first == key; });
-        if (found != entries.cend())
-            co_return found->second;
-    } catch (const StorageError &error) {
-        // A file that exists but cannot be read right now reads as empty.
-        if (error.kind() != StorageError::Kind::fileSystem)
-            throw;
-    }
-    co_return std::nullopt;
+    // The work holds copies only: this store may go while a read is stuck.
+    return StorageWorker::run([file = m_file, key]() -> std::optional<QString> {
+        DataProtection protection(_folderOf(file));
+        try {
+            const Entries entries = _readAll(file, protection);
+            const auto found = std::find_if(entries.cbegin(), entries.cend(), [&](const auto &entry) { return entry.first == key; });
+            if (found != entries.cend())
+                return found->second;
+        } catch (const StorageError &error) {
+            // A file that exists but cannot be read right now reads as empty.
+            if (error.kind() != StorageError::Kind::fileSystem)
+                throw;
+        }
+        return std::nullopt;
+    });
 }
 
 QCoro::Task<> WindowsFileKeyValueStore::write(QString key, QString value)
@@ -94,30 +98,39 @@ QCoro::Task<> WindowsFileKeyValueStore::remove(QString key)
 }
 
 // Sets (or, without a value, removes) one key in a full read-modify-write
-// cycle. Works on copies only, so the store may go away while it waits its turn.
+// cycle, holding the file's turn from before the read until after the write.
+// Works on copies only, so the store may go away while it waits.
 QCoro::Task<> WindowsFileKeyValueStore::_update(QString file, QString key, std::optional<QString> value)
 {
     const FileWriteQueue::Turn turn = co_await FileWriteQueue::enter(file);
+    QCoro::Task<> cycle = _cycle(file, key, value);
+    co_await std::move(cycle);
+}
 
-    DataProtection protection(_folderOf(file));
-    // Without protection every protected value would read as absent and the
-    // rewrite would drop them all, while the new value could not be stored.
-    if (!protection.available())
-        throw StorageError(StorageError::Kind::platform, "data protection is not available");
+// One read-modify-write cycle of the file on a worker.
+QCoro::Task<> WindowsFileKeyValueStore::_cycle(QString file, QString key, std::optional<QString> value)
+{
+    return StorageWorker::run([file, key, value] {
+        DataProtection protection(_folderOf(file));
+        // Without protection every protected value would read as absent and the
+        // rewrite would drop them all, while the new value could not be stored.
+        if (!protection.available())
+            throw StorageError(StorageError::Kind::platform, "data protection is not available");
 
-    // An unreadable file fails the write instead of being replaced with only
-    // the new entry.
-    Entries entries = _readAll(file, protection);
-    const auto found = std::find_if(entries.begin(), entries.end(), [&](const auto &entry) { return entry.first == key; });
-    if (value) {
-        if (found != entries.end())
-            found->second = *value;
-        else
-            entries.emplace_back(key, *value);
-    } else if (found != entries.end()) {
-        entries.erase(found);
-    }
-    _writeAll(file, entries, protection);
+        // An unreadable file fails the write instead of being replaced with only
+        // the new entry.
+        Entries entries = _readAll(file, protection);
+        const auto found = std::find_if(entries.begin(), entries.end(), [&](const auto &entry) { return entry.first == key; });
+        if (value) {
+            if (found != entries.end())
+                found->second = *value;
+            else
+                entries.emplace_back(key, *value);
+        } else if (found != entries.end()) {
+            entries.erase(found);
+        }
+        _writeAll(file, entries, protection);
+    });
 }
 
 WindowsFileKeyValueStore::Entries WindowsFileKeyValueStore::_readAll(const QString &file, DataProtection &protection)

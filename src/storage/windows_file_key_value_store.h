@@ -15,7 +15,9 @@ class DataProtection;
 // value "" or protected ("dpapi:" + Base64). Nothing is cached: every call
 // reads the file, so several instances over one file see each other's changes.
 // Writes replace the file atomically and, within the process, run one at a
-// time per file. The name is historical; the format is the same everywhere.
+// time per file. The file itself is read and written on worker threads, so a
+// hung file system never blocks the caller's thread. The name is historical;
+// the format is the same everywhere.
 class WindowsFileKeyValueStore : public KeyValueStore
 {
 public:
@@ -37,6 +39,7 @@ private:
     static Entries _readAll(const QString &file, DataProtection &protection);
     static void _writeAll(const QString &file, const Entries &entries, DataProtection &protection);
     static QCoro::Task<> _update(QString file, QString key, std::optional<QString> value);
+    static QCoro::Task<> _cycle(QString file, QString key, std::optional<QString> value);
 
     QString m_file;
 };

@@ -136,6 +136,72 @@ private Q_SLOTS:
         QTRY_COMPARE(storedBaseUrl(), std::optional<QString>(refusing.baseUrl()));
     }
 
+    void productionLimits()
+    {
+        const ApiClientLimits defaults;
+        QCOMPARE(defaults.connect, 10000ms);
+        QCOMPARE(defaults.request, 25000ms);
+        ApiClient client(*m_tokens, {QStringLiteral("https://panel.example")});
+        QCOMPARE(client.limits().connect, 10000ms);
+        QCOMPARE(client.limits().request, 25000ms);
+    }
+
+    void connectLimitGivesUpOnAServerThatNeverAccepts()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("the never-accepting listener is built with POSIX sockets");
+#else
+        FullListener hole;
+        QVERIFY(hole.isValid());
+        PanelFixture next;
+        next.answerWith({200, "application/json", "{\"data\":2}"});
+        // The request limit is far off: only the connect limit can end the first attempt in time.
+        ApiClient client(*m_tokens, {hole.baseUrl()}, ApiClientLimits{300ms, 40s});
+        const ApiException error = failureOf(client.get(QStringLiteral("/api/v1/user/info")));
+        QCOMPARE(error.code(), QStringLiteral("NETWORK_UNREACHABLE"));
+        QCOMPARE(error.message(), ApiException::networkDetail(QStringLiteral("Connection timed out")).message());
+
+        // A connect time-out is a transport failure: the next base URL is tried.
+        ApiClient failingOver(*m_tokens, {hole.baseUrl(), next.baseUrl()}, ApiClientLimits{300ms, 40s});
+        QCOMPARE(text(runSync(failingOver.get(QStringLiteral("/api/v1/user/info")))), QStringLiteral("2"));
+        QCOMPARE(failingOver.workingIndex(), 1);
+#endif
+    }
+
+    void anAnswerNeverFailsOver_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("code");
+        const QByteArray json = "application/json";
+        QTest::newRow("server error page") << 502 << QByteArray("text/html") << QByteArray("<html>Bad Gateway</html>") << "HTTP_502";
+        QTest::newRow("unauthorized") << 401 << json << QByteArray("{\"message\":\"token expired\"}") << "AUTH_401";
+        QTest::newRow("2xx that is not JSON") << 200 << QByteArray("text/html") << QByteArray("<html>ok</html>") << "API_ERROR";
+        QTest::newRow("2xx cut short") << 200 << json << QByteArray("{\"data\":[1,") << "API_ERROR";
+        QTest::newRow("2xx envelope failure") << 200 << json << QByteArray("{\"code\":1,\"message\":\"余额不足\"}") << "API_1";
+    }
+
+    void anAnswerNeverFailsOver()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, code);
+        PanelFixture first;
+        first.answerWith({status, contentType, body});
+        PanelFixture second;
+        second.answerWith({200, "application/json", "{\"data\":2}"});
+        ApiClient client(*m_tokens, {first.baseUrl(), second.baseUrl()}, shortLimits);
+
+        const ApiException error = failureOf(client.get(QStringLiteral("/api/v1/user/info")));
+        QCOMPARE(error.code(), code);
+        QCOMPARE(error.statusCode(), std::optional<int>(status));
+        QCOMPARE(int(first.requests.size()), 1);
+        QCOMPARE(int(second.requests.size()), 0);
+        QCOMPARE(client.workingIndex(), 0);
+    }
+
     void slowAnswerIsNoConnectTimeout()
     {
         // Connected at once, answered after the connect limit: the request limit applies.

@@ -1,13 +1,24 @@
 #include "api/token_store.h"
 #include "memory_store.h"
 #include "platform/device_id_parsing.h"
+#include "storage/storage_worker.h"
+#include "storage/windows_file_key_value_store.h"
 
 #include "run_sync.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include "hung_file.h"
+#endif
 
 using namespace std::chrono_literals;
 
@@ -107,6 +118,61 @@ private Q_SLOTS:
         QCOMPARE(memory->reads, fails ? 10 : 5);
         QCOMPARE(tokens->hasToken(), fails);
         gate.release();
+    }
+
+    void hungStateFileGivesUpAtTheLimitAndTheWindowRuns()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("a hung file is made with a FIFO");
+#else
+        QTemporaryDir home;
+        const QString file = home.filePath(QStringLiteral("Orlivo/Client/state.json"));
+        HungFile hung(file);
+        QVERIFY(hung.isValid());
+        auto store = std::make_shared<WindowsFileKeyValueStore>(file);
+        TokenStore tokens(store, fixedHardwareId(std::nullopt), 300ms);
+
+        // Should a read ever block this thread, it is let go after a while
+        // with a token that the given-up load must never see.
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        std::thread watchdog([&] {
+            std::unique_lock lock(mutex);
+            if (finished.wait_for(lock, 20s, [&] { return done; }))
+                return;
+            while (!finished.wait_for(lock, 50ms, [&] { return done; })) {
+                const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    static const char late[] = "{\"auth_data\":\"late\"}";
+                    [[maybe_unused]] const ssize_t n = ::write(fd, late, sizeof late - 1);
+                    ::close(fd);
+                }
+            }
+        });
+
+        bool windowRan = false;
+        QTimer tick;
+        tick.setSingleShot(true);
+        connect(&tick, &QTimer::timeout, this, [&] { windowRan = true; });
+        tick.start(50ms);
+        runSync(tokens.load());
+        {
+            const std::lock_guard lock(mutex);
+            done = true;
+        }
+        finished.notify_all();
+        watchdog.join();
+
+        QVERIFY(windowRan);
+        QVERIFY(tokens.isLoaded());
+        QVERIFY(!tokens.hasToken());
+
+        // The reads left behind end once the file answers, and nothing waits for them any more.
+        hung.releaseAll();
+        QVERIFY(StorageWorker::pool().waitForDone(10000));
+        QTRY_COMPARE(store.use_count(), 2L); // the test's and the token store's
+#endif
     }
 
     void concurrentLoadsShareOneRead()

@@ -21,6 +21,21 @@ private Q_SLOTS:
         QTest::newRow("australia chinese") << "澳大利亚 悉尼" << "AU" << "大洋洲";
         QTest::newRow("united kingdom chinese") << "英国 伦敦" << "GB" << "欧洲";
         QTest::newRow("united states city") << "洛杉矶 IPLC" << "US" << "美洲";
+        QTest::newRow("taiwan chinese") << "台湾 台北 01" << "TW" << "亚洲";
+        QTest::newRow("korea chinese") << "韩国 首尔" << "KR" << "亚洲";
+        QTest::newRow("china chinese") << "中国 上海 中转" << "CN" << "亚洲";
+        QTest::newRow("vietnam chinese") << "越南 胡志明" << "VN" << "亚洲";
+        QTest::newRow("malaysia chinese") << "马来西亚 吉隆坡" << "MY" << "亚洲";
+        QTest::newRow("philippines chinese") << "菲律宾 马尼拉" << "PH" << "亚洲";
+        QTest::newRow("emirates chinese") << "阿联酋 迪拜" << "AE" << "亚洲";
+        QTest::newRow("canada chinese") << "加拿大 多伦多" << "CA" << "美洲";
+        QTest::newRow("brazil chinese") << "巴西 圣保罗" << "BR" << "美洲";
+        QTest::newRow("france chinese") << "法国 巴黎" << "FR" << "欧洲";
+        QTest::newRow("netherlands chinese") << "荷兰 阿姆斯特丹" << "NL" << "欧洲";
+        QTest::newRow("turkey chinese") << "土耳其 伊斯坦布尔" << "TR" << "欧洲";
+        QTest::newRow("taipei english") << "Taipei 02" << "TW" << "亚洲";
+        QTest::newRow("seoul english") << "Seoul" << "KR" << "亚洲";
+        QTest::newRow("dubai english") << "Dubai" << "AE" << "亚洲";
 
         // Letter case does not matter.
         QTest::newRow("hong kong mixed case") << "HoNg KoNg Premium" << "HK" << "亚洲";

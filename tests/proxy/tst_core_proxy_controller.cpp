@@ -461,6 +461,43 @@ private Q_SLOTS:
         QVERIFY(settle(controller->stop()).status);
     }
 
+    void stopThatCannotEndTheCoreKeepsReportingIt()
+    {
+        // A core that outlives its kill and whose forced end is refused, as an
+        // elevated core is on Windows.
+        m_settings.stopWait = 200ms;
+        m_settings.endCore = [](QProcess &) {};
+        m_settings.forceEndCore = [](qint64) -> QCoro::Task<> {
+            throw ProxyException(QStringLiteral("CORE_STOP_FAILED"), QStringLiteral("Windows Orlivo-Core close failed"),
+                                 QStringLiteral("\n[stderr] Access is denied."));
+            co_return;
+        };
+        auto controller = makeController();
+        QVERIFY(settle(controller->start(vlessNode(), kGlobalMode, QStringLiteral("e1033c59-a4f1-46fe-ae73-83f86ccd460b"))).status);
+        const QList<qint64> cores = ownedCores(configFile());
+        QCOMPARE(cores.size(), 1);
+
+        const Outcome stopped = settle(controller->stop());
+        QVERIFY(stopped.failure);
+        QCOMPARE(stopped.failure->code(), QStringLiteral("CORE_STOP_FAILED"));
+        // Still reported as running, and its traffic is polled again.
+        QVERIFY(QTest::qWaitFor([&] {
+            const ProxyStatus status = runSync(controller->status());
+            return status.running && status.uplinkBytes > 0;
+        }, 10000));
+
+        // No longer marked as being stopped: when it ends now, that is an exit of its own.
+        ::kill(pid_t(cores.first()), SIGKILL);
+        ProxyStatus status;
+        QVERIFY(QTest::qWaitFor([&] {
+            status = runSync(controller->status());
+            return !status.running;
+        }, 10000));
+        QCOMPARE(status.errorCode, std::optional<QString>(QStringLiteral("CORE_EXITED")));
+        QVERIFY2(status.errorDetail.value_or(QString()).startsWith(QStringLiteral("Core exited with code -9")),
+                 qPrintable(status.errorDetail.value_or(QString())));
+    }
+
     void destroyingTheControllerEndsItsCore()
     {
         auto controller = makeController();

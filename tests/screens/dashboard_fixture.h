@@ -3,6 +3,7 @@
 #include "api/api_client.h"
 #include "api/node_repository.h"
 #include "api/token_store.h"
+#include "models/node_inference.h"
 #include "models/server_node.h"
 #include "services/latency_probe.h"
 #include "services/proxy_controller.h"
@@ -82,7 +83,9 @@ public:
     using AppState::notify;
 };
 
-inline std::shared_ptr<ServerNode> node(int id, const QString &name, const QString &region, int port,
+// `place` is a country or city as the panel's node names carry it (香港,
+// 日本, 美国 …); region and country code come from it as the model infers them.
+inline std::shared_ptr<ServerNode> node(int id, const QString &name, const QString &place, int port,
                                         const QString &host = QStringLiteral("127.0.0.1"))
 {
     auto node = std::make_shared<ServerNode>();
@@ -91,8 +94,8 @@ inline std::shared_ptr<ServerNode> node(int id, const QString &name, const QStri
     node->host = host;
     node->port = port;
     node->type = QStringLiteral("vless");
-    node->region = region;
-    node->iso = QStringLiteral("HK");
+    node->region = NodeInference::regionFromName(place);
+    node->iso = NodeInference::isoFromName(place);
     return node;
 }
 

@@ -131,21 +131,23 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("options");
         const QString all = DashboardRules::kAllRegions;
+        const QString asia = QStringLiteral("亚洲");
+        const QString americas = QStringLiteral("美洲");
         QTest::newRow("everything") << QString() << all
                                     << QStringList{QStringLiteral("Beta"), QStringLiteral("Gamma"), QStringLiteral("HK Alpha"), QStringLiteral("Tokyo 1")}
-                                    << QStringList{all, QStringLiteral("日本"), QStringLiteral("美国"), QStringLiteral("香港")};
+                                    << QStringList{all, asia, americas};
         QTest::newRow("padded query in any case, name or host") << QStringLiteral("  hK ") << all
                                     << QStringList{QStringLiteral("Beta"), QStringLiteral("HK Alpha")}
-                                    << QStringList{all, QStringLiteral("香港")};
-        QTest::newRow("region narrows the options") << QString() << QStringLiteral("美国")
+                                    << QStringList{all, asia};
+        QTest::newRow("region narrows the options") << QString() << americas
                                     << QStringList{QStringLiteral("Gamma")}
-                                    << QStringList{all, QStringLiteral("美国")};
-        QTest::newRow("chosen region stays offered without matches") << QStringLiteral("tokyo") << QStringLiteral("美国")
+                                    << QStringList{all, americas};
+        QTest::newRow("chosen region stays offered without matches") << QStringLiteral("tokyo") << americas
                                     << QStringList{}
-                                    << QStringList{all, QStringLiteral("美国")};
-        QTest::newRow("query matches the region text") << QStringLiteral("日本") << all
-                                    << QStringList{QStringLiteral("Tokyo 1")}
-                                    << QStringList{all, QStringLiteral("日本")};
+                                    << QStringList{all, americas};
+        QTest::newRow("query matches the region text") << asia << all
+                                    << QStringList{QStringLiteral("Beta"), QStringLiteral("HK Alpha"), QStringLiteral("Tokyo 1")}
+                                    << QStringList{all, asia};
     }
 
     void filterAndRegionOptions()
@@ -174,7 +176,7 @@ private Q_SLOTS:
         visible.setQuery(QString());
         visible.setRegion(DashboardRules::kAllRegions);
         QCOMPARE(visible.count(), 4);
-        QCOMPARE(visible.regionOptions().size(), 4);
+        QCOMPARE(visible.regionOptions().size(), 3);
     }
 
     void aReplacedListResetsTheRows()

@@ -45,6 +45,14 @@ struct ListSnapshot
     bool operator==(const ListSnapshot &) const = default;
 };
 
+// A state that tells how many listeners its change signal has.
+class ObservedState : public AppState
+{
+public:
+    ObservedState() : AppState({}) {}
+    int listeners() const { return receivers(SIGNAL(changed())); }
+};
+
 } // namespace
 
 class TestAppStateSelector : public QObject
@@ -104,17 +112,31 @@ private Q_SLOTS:
         QVERIFY(!(AsyncState<int>::idle() == AsyncState<int>::idle()));
     }
 
-    void disposedSelectorHearsNothing()
+    void destroyedOrSwitchedSelectorHearsNothing()
     {
-        AppState state({});
-        int snapshots = 0;
+        ObservedState state;
+        ObservedState other;
+        const int listenersBefore = state.listeners();
         {
             AppStateSelector<PlanSnapshot> plan;
             plan.setState(&state);
-            connect(&plan, &AppStateSelectorBase::valueChanged, this, [&] { ++snapshots; });
+            QCOMPARE(state.listeners(), listenersBefore + 1);
         }
+        // Nothing of the destroyed selector is left listening: the next change
+        // would call into freed memory.
+        QCOMPARE(state.listeners(), listenersBefore);
         state.selectPlan(QStringLiteral("after"));
-        QCOMPARE(snapshots, 0);
+
+        // A selector moved to another state no longer hears the first one.
+        AppStateSelector<PlanSnapshot> plan;
+        plan.setState(&state);
+        plan.setState(&other);
+        QSignalSpy spy(&plan, &AppStateSelectorBase::valueChanged);
+        state.selectPlan(QStringLiteral("old state"));
+        QCOMPARE(spy.count(), 0);
+        other.selectPlan(QStringLiteral("new state"));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(plan.value().planId, QStringLiteral("new state"));
     }
 
     void sameStateAgainKeepsListening()

@@ -3,6 +3,10 @@
 #include "storage/storage_error.h"
 #include "storage/windows_file_key_value_store.h"
 #include "run_sync.h"
+#ifdef Q_OS_UNIX
+#include "hung_file.h"
+#include <cstdio>
+#endif
 
 #include <QCoroTask>
 #include <QDir>
@@ -67,6 +71,13 @@ int modeOf(const QString &path)
 std::optional<QString> readKey(KeyValueStore &store, const QString &key)
 {
     return runSync(store.read(key));
+}
+
+// Sets `done` once `task` has finished (whatever its outcome is rethrown).
+QCoro::Task<> markDone(QCoro::Task<> task, bool &done)
+{
+    co_await std::move(task);
+    done = true;
 }
 
 } // namespace
@@ -264,19 +275,56 @@ private Q_SLOTS:
 
     void overlappingWritesOfTwoInstancesKeepBothKeys()
     {
+#ifndef Q_OS_UNIX
+        QSKIP("holding a write inside its cycle needs a FIFO");
+#else
+        // The credentials' write is held inside its cycle, reading a FIFO that
+        // stands in for the file. The theme store's write starts meanwhile: it
+        // must wait for its turn instead of reading the file that the first
+        // write is about to replace.
+        HungFile hung(m_file);
+        QVERIFY(hung.isValid());
+        WindowsFileKeyValueStore credentials(m_file);
+        WindowsFileKeyValueStore theme(m_file);
+        bool credentialsDone = false;
+        bool themeDone = false;
+        QCoro::Task<> first = markDone(credentials.write(QStringLiteral("auth_data"), QStringLiteral("token")), credentialsDone);
+        QTRY_VERIFY(hung.hasReader());
+
+        // The file is back in place as the next cycle will find it.
+        writeBytes(m_file + QStringLiteral(".next"), QByteArray("{\"keep\":\"plain\"}"));
+        QCOMPARE(::rename(QFile::encodeName(m_file + QStringLiteral(".next")).constData(), QFile::encodeName(m_file).constData()), 0);
+        QCoro::Task<> second = markDone(theme.write(QStringLiteral("ui_theme"), QStringLiteral("bright")), themeDone);
+        // It waits for its turn, or, without turns, has already gone through.
+        QTRY_VERIFY(FileWriteQueue::waiting(m_file) == 1 || themeDone);
+        QVERIFY(!credentialsDone);
+
+        hung.feed(QByteArray("{\"keep\":\"plain\"}"));
+        runSync(std::move(first));
+        runSync(std::move(second));
+        QCOMPARE(memberNames(m_file), (QStringList{"keep", "auth_data", "ui_theme"}));
+        QCOMPARE(readKey(theme, QStringLiteral("auth_data")), std::optional<QString>(QStringLiteral("token")));
+#endif
+    }
+
+    void manyWritesInFlightKeepEveryKey()
+    {
         WindowsFileKeyValueStore credentials(m_file);
         WindowsFileKeyValueStore theme(m_file);
         // Started together and awaited afterwards, as the unawaited base-URL
-        // save and the theme store do.
-        auto tasks = std::vector<QCoro::Task<>>{};
-        tasks.push_back(credentials.write(QStringLiteral("auth_data"), QStringLiteral("token")));
-        tasks.push_back(theme.write(QStringLiteral("ui_theme"), QStringLiteral("bright")));
-        tasks.push_back(credentials.write(QStringLiteral("panel_base_url"), QStringLiteral("https://a.example")));
-        tasks.push_back(theme.remove(QStringLiteral("nothing")));
+        // save and the theme store do; they are in flight on workers together.
+        std::vector<QCoro::Task<>> tasks;
+        QStringList keys;
+        for (int i = 0; i < 8; ++i) {
+            keys << QStringLiteral("c%1").arg(i) << QStringLiteral("t%1").arg(i);
+            tasks.push_back(credentials.write(keys.at(keys.size() - 2), QStringLiteral("v")));
+            tasks.push_back(theme.write(keys.last(), QStringLiteral("v")));
+        }
+        tasks.push_back(theme.remove(QStringLiteral("c0")));
+        keys.removeFirst();
         for (auto &task : tasks)
             runSync(std::move(task));
-        QCOMPARE(memberNames(m_file), (QStringList{"auth_data", "ui_theme", "panel_base_url"}));
-        QCOMPARE(readKey(theme, QStringLiteral("auth_data")), std::optional<QString>(QStringLiteral("token")));
+        QCOMPARE(memberNames(m_file), keys);
     }
 
     void writeQueueLetsOneTurnInAtATime()

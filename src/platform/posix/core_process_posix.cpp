@@ -14,6 +14,9 @@
 #include <cstring>
 #include <signal.h>
 #include <sys/stat.h>
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -169,7 +172,19 @@ QCoro::Task<> forceKillCoreProcess(qint64 pid)
 
 void prepareCoreLaunch(QProcess &process)
 {
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    const pid_t client = ::getpid();
+    // Runs in the child between fork and exec: async-signal-safe calls only.
+    process.setChildProcessModifier([client] {
+        ::setpgid(0, 0);
+#ifdef Q_OS_LINUX
+        // The core dies with the client, however the client ends (a crash, a
+        // SIGKILL). A client that died before this took effect has left the
+        // child to another parent: then the core must not start at all.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != client)
+            ::_exit(127);
+#endif
+    });
 }
 
 } // namespace CoreProcess

@@ -5,8 +5,13 @@
 #include "services/core_diagnostics.h"
 #include "services/proxy_controller.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QProcess>
+
+#include <qt_windows.h>
+
+#include <memory>
 
 namespace CoreProcess {
 
@@ -14,6 +19,26 @@ namespace {
 
 const QString _stopFailedCode = QStringLiteral("CORE_STOP_FAILED");
 const QString _stopFailedMessage = QStringLiteral("Windows Orlivo-Core close failed");
+
+// One job for every core this process launches. Its handle is never closed:
+// when the process ends, however it ends, Windows closes it and ends every
+// process in the job, so no core outlives the client.
+HANDLE _coreJob()
+{
+    static const HANDLE job = [] {
+        HANDLE handle = ::CreateJobObjectW(nullptr, nullptr);
+        if (!handle)
+            return HANDLE(nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits {};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!::SetInformationJobObject(handle, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+            ::CloseHandle(handle);
+            return HANDLE(nullptr);
+        }
+        return handle;
+    }();
+    return job;
+}
 
 QString _windowsFolder()
 {
@@ -96,9 +121,24 @@ QCoro::Task<> forceKillCoreProcess(qint64 pid)
     throw ProxyException(_stopFailedCode, _stopFailedMessage, CoreDiagnostics::withWindowsCleanupHint(formatProcessResult(result)));
 }
 
-void prepareCoreLaunch(QProcess &)
+void prepareCoreLaunch(QProcess &process)
 {
-    // taskkill /T follows the process tree; nothing to prepare.
+    // The core is created suspended, joins the job and only then runs, so it
+    // never runs unguarded. (taskkill /T follows its process tree as well.)
+    auto launched = std::make_shared<PROCESS_INFORMATION *>(nullptr);
+    process.setCreateProcessArgumentsModifier([launched](QProcess::CreateProcessArguments *arguments) {
+        arguments->flags |= CREATE_SUSPENDED;
+        *launched = arguments->processInformation; // filled in by CreateProcess
+    });
+    QObject::connect(&process, &QProcess::started, &process, [launched] {
+        const PROCESS_INFORMATION *info = *launched;
+        if (!info || !info->hThread)
+            return;
+        const HANDLE job = _coreJob();
+        if (!job || !::AssignProcessToJobObject(job, info->hProcess))
+            qWarning("VeyraVPN cannot tie Orlivo-Core to the client's life (error %lu)", ::GetLastError());
+        ::ResumeThread(info->hThread);
+    });
 }
 
 } // namespace CoreProcess

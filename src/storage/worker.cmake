@@ -1,0 +1,4 @@
+# File work of the state file off the UI thread.
+list(APPEND VEYRA_SOURCES
+    storage/storage_worker.h storage/storage_worker.cpp
+)
