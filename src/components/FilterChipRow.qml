@@ -48,7 +48,7 @@ RowLayout {
                 id: label
                 anchors.centerIn: parent
                 text: chip.modelData
-                color: chip.current ? "white" : "#6B6B70"
+                color: chip.current ? (Theme.primary.hslLightness > 0.6 ? "#18181B" : "white") : (Theme.dark ? Theme.hintText : "#6B6B70")
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
             }

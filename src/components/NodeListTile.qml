@@ -38,7 +38,7 @@ FocusScope {
         width: parent.width
         height: row.implicitHeight + 28
         radius: 24
-        color: tile.selected ? "white" : (tile.activeFocus ? Theme.mutedSurface : "transparent")
+        color: tile.selected ? Theme.surface : (tile.activeFocus ? Theme.mutedSurface : "transparent")
         border.width: tile.selected ? 1.6 : 0
         border.color: Theme.primary
         Rectangle {

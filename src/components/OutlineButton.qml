@@ -36,7 +36,7 @@ FocusScope {
         id: frame
         anchors.fill: parent
         radius: 16
-        color: "white"
+        color: Theme.surface
         border.width: button.activeFocus ? 2 : 1.2
         border.color: button.activeFocus ? Theme.primary : "#173C3C50"
         clip: true

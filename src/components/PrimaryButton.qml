@@ -57,13 +57,13 @@ FocusScope {
                 visible: button.icon !== ""
                 glyph: button.icon
                 size: 20
-                color: "white"
+                color: (Theme.primary.hslLightness > 0.6 ? "#18181B" : "white")
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
                 id: labelText
                 text: button.label
-                color: "white"
+                color: (Theme.primary.hslLightness > 0.6 ? "#18181B" : "white")
                 font.pixelSize: 16
                 font.weight: Font.Bold
                 anchors.verticalCenter: parent.verticalCenter

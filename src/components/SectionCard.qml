@@ -27,7 +27,7 @@ FocusScope {
         id: surface
         anchors.fill: parent
         radius: card.radius
-        color: "white"
+        color: Theme.surface
         border.width: card.activeFocus ? 2 : 0
         border.color: Theme.primary
         PressRipple {
