@@ -19,7 +19,7 @@ Row {
         text: parent.title
         font.pixelSize: 13
         font.weight: Font.DemiBold
-        color: "#3A3A3C"
+        color: Theme.bodyText
         anchors.verticalCenter: parent.verticalCenter
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/billing_cycle.h"
+#include "models/plan.h"
 #include "models/user_profile.h"
 #include "services/latency_probe.h"
 #include "services/latency_probe_run.h"
@@ -87,6 +88,18 @@ public:
     // The selected node, or the first node when the selection is gone; none without nodes.
     std::shared_ptr<ServerNode> selectedNode() const;
     bool hasSelectedNode() const { return selectedNode() != nullptr; }
+
+    // Plans (app_state_plans.cpp)
+    const AsyncState<PlanList> &plans() const { return m_plans; }
+    // Fetches the plans, then picks a plan (the first recommended one) when
+    // none is chosen and a cycle that some plan offers. Never fails.
+    QCoro::Task<> loadPlans();
+    Q_INVOKABLE void refreshPlans();
+    // The chosen plan, else the first one; none without plans.
+    const Plan *selectedPlan() const;
+    // The cycles some loaded plan is priced for, in cycle order; monthly and
+    // yearly when none is.
+    std::vector<BillingCycle> availableBillingCycles() const;
 
     // Proxy
     bool connected() const { return m_connected; }
@@ -185,6 +198,7 @@ private:
 
     AsyncState<UserProfile> m_profile = AsyncState<UserProfile>::idle();
     AsyncState<NodeList> m_nodes = AsyncState<NodeList>::idle();
+    AsyncState<PlanList> m_plans = AsyncState<PlanList>::idle();
     LatencyProbe m_latencyProbe;
     std::unique_ptr<LatencyProbeRun> m_probeRun;
 

@@ -1,8 +1,12 @@
 // Renders one screen of the client to a PNG, offscreen:
 //   veyra-screenshot --route /login --out login.png [--size 1280x800]
 //                    [--theme orlivo|bright] [--dark] [--wait 1500]
+//                    [--login email:password]
 //                    [--set objectName.property=value ...]
+//                    [--invoke objectName.method[=number] ...]
 // With VEYRA_API_BASE_URLS pointing at a panel simulator, screens show its data.
+// --login signs in first and loads the profile, nodes and plans, as the shell would.
+#include "api/auth_repository.h"
 #include "app/application_root.h"
 #include "app/error_reporting.h"
 #include "app/fonts.h"
@@ -57,6 +61,38 @@ bool applySetting(QQuickWindow *window, const QString &assignment)
     return target->setProperty(property.toUtf8().constData(), variant);
 }
 
+// Calls an invokable, with one number argument when "=number" follows.
+bool invoke(QQuickWindow *window, const QString &call)
+{
+    const qsizetype dot = call.indexOf(u'.');
+    const qsizetype equals = call.indexOf(u'=');
+    if (dot < 0)
+        return false;
+    QObject *target = findNamed(window->contentItem(), call.left(dot));
+    if (!target) {
+        qWarning().noquote() << "no object named" << call.left(dot);
+        return false;
+    }
+    const QByteArray method = call.mid(dot + 1, equals < 0 ? -1 : equals - dot - 1).toUtf8();
+    if (equals < 0)
+        return QMetaObject::invokeMethod(target, method.constData());
+    return QMetaObject::invokeMethod(target, method.constData(), Q_ARG(double, call.mid(equals + 1).toDouble()));
+}
+
+// Signs in, then starts the loads the desktop shell starts, then `then`.
+QCoro::Task<> signIn(AppState &state, QString email, QString password, std::function<void()> then)
+{
+    try {
+        co_await state.services().authRepository->login(email, password, false);
+        co_await state.loadProfile();
+        co_await state.loadPlans();
+        Detached::start(state.loadNodes());
+    } catch (...) {
+        qCritical().noquote() << "sign-in failed:" << Detached::describe(std::current_exception());
+    }
+    then();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -74,6 +110,8 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("dark"), QStringLiteral("Use the dark variant.")});
     parser.addOption({QStringLiteral("wait"), QStringLiteral("Milliseconds to wait before grabbing."), QStringLiteral("ms"), QStringLiteral("1500")});
     parser.addOption({QStringLiteral("set"), QStringLiteral("Set objectName.property=value after loading."), QStringLiteral("assignment")});
+    parser.addOption({QStringLiteral("invoke"), QStringLiteral("Call objectName.method[=number] after the settings."), QStringLiteral("call")});
+    parser.addOption({QStringLiteral("login"), QStringLiteral("Sign in first (development accounts only)."), QStringLiteral("email:password")});
     parser.process(app);
     if (!parser.isSet(QStringLiteral("out"))) {
         qCritical("--out is required");
@@ -100,23 +138,35 @@ int main(int argc, char *argv[])
     const QStringList size = parser.value(QStringLiteral("size")).split(u'x');
     if (size.size() == 2)
         window->resize(size[0].toInt(), size[1].toInt());
-    root.router().pushAndClear(parser.value(QStringLiteral("route")));
-
     const int wait = parser.value(QStringLiteral("wait")).toInt();
-    QTimer::singleShot(wait / 2, &app, [&] {
-        for (const QString &assignment : parser.values(QStringLiteral("set"))) {
-            if (!applySetting(window, assignment))
-                qWarning().noquote() << "cannot apply" << assignment;
-        }
-    });
     int status = 0;
-    QTimer::singleShot(wait, &app, [&] {
-        const QImage image = window->grabWindow();
-        if (image.isNull() || !image.save(parser.value(QStringLiteral("out")))) {
-            qCritical("cannot write the screenshot");
-            status = 1;
-        }
-        app.exit(status);
-    });
+    const auto showAndGrab = [&] {
+        root.router().pushAndClear(parser.value(QStringLiteral("route")));
+        QTimer::singleShot(wait / 2, &app, [&] {
+            for (const QString &assignment : parser.values(QStringLiteral("set"))) {
+                if (!applySetting(window, assignment))
+                    qWarning().noquote() << "cannot apply" << assignment;
+            }
+            for (const QString &call : parser.values(QStringLiteral("invoke"))) {
+                if (!invoke(window, call))
+                    qWarning().noquote() << "cannot invoke" << call;
+            }
+        });
+        QTimer::singleShot(wait, &app, [&] {
+            const QImage image = window->grabWindow();
+            if (image.isNull() || !image.save(parser.value(QStringLiteral("out")))) {
+                qCritical("cannot write the screenshot");
+                status = 1;
+            }
+            app.exit(status);
+        });
+    };
+    if (parser.isSet(QStringLiteral("login"))) {
+        const QString login = parser.value(QStringLiteral("login"));
+        const qsizetype colon = login.indexOf(u':');
+        Detached::start(signIn(root.state(), login.left(colon), login.mid(colon + 1), showAndGrab));
+    } else {
+        showAndGrab();
+    }
     return app.exec();
 }

@@ -18,9 +18,9 @@ Rectangle {
     readonly property var destinations: [
         { label: "仪表盘", icon: DesktopIcons.home, selectedIcon: DesktopIcons.homeFilled },
         { label: "节点", icon: DesktopIcons.dns, selectedIcon: DesktopIcons.storage,
-          placeholder: true },
+          source: "../NodesScreen.qml" },
         { label: "订阅", icon: DesktopIcons.receipt, selectedIcon: DesktopIcons.receiptLong,
-          placeholder: true },
+          source: "../SubscriptionScreen.qml" },
         { label: "工单", icon: DesktopIcons.chatBubbleOutline, selectedIcon: DesktopIcons.chatBubble,
           source: "../sub/TicketScreen.qml", embedded: true },
         { label: "订单", icon: DesktopIcons.payment, selectedIcon: DesktopIcons.payments,
@@ -102,6 +102,7 @@ Rectangle {
             if (shell.visible) {
                 AppScope.state.refreshProfile()
                 AppScope.state.refreshNodes()
+                AppScope.state.refreshPlans()
             }
         }
     }

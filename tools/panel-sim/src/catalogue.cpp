@@ -132,6 +132,10 @@ Catalogue::Catalogue()
         {5, QStringLiteral("日付尝鲜"), 5,
          QStringLiteral("<div>短期出行首选，按天计费</div>"),
          prices({{"day_price", 150}, {"week_price", 800}})},
+        // Listed but not for sale: a price of 0 offers nothing.
+        {6, QStringLiteral("免费体验"), 10,
+         QStringLiteral("<p>基础节点</p>\n<p>每月重置</p>"),
+         prices({{"month_price", 0}})},
     };
 
     m_payments = {

@@ -51,13 +51,32 @@ void seedHistory(AccountStore &store, const Account &account, qint64 now)
 
 } // namespace
 
+// A standard-plan month ordered an hour ago and never paid.
+void ensurePendingOrder(AccountStore &store, const Account &account, qint64 now)
+{
+    for (const Order &order : store.orders()) {
+        if (order.userId == account.id && order.status == 0)
+            return;
+    }
+    Order pending;
+    pending.userId = account.id;
+    pending.planId = 2;
+    pending.period = QStringLiteral("month_price");
+    pending.totalAmount = 1990;
+    pending.status = 0;
+    pending.createdAt = pending.updatedAt = now - 3600;
+    store.addOrder(pending);
+}
+
 void ensureDemoAccount(AccountStore &store, const DemoAccount &demo)
 {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
     if (Account *existing = store.accountByEmail(demo.email)) {
         existing->password = PasswordHash::make(demo.password);
+        if (demo.pendingOrder)
+            ensurePendingOrder(store, *existing, now);
         return;
     }
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
     Account &account = store.addAccount(demo.email, demo.password);
     account.planId = 2;
     account.transferEnable = 100 * kGiB;
@@ -74,4 +93,6 @@ void ensureDemoAccount(AccountStore &store, const DemoAccount &demo)
     account.createdAt = now - 120 * kDay;
     account.deviceIds.append(QStringLiteral("dev:0123456789abcdef0123456789abcdef"));
     seedHistory(store, account, now);
+    if (demo.pendingOrder)
+        ensurePendingOrder(store, account, now);
 }

@@ -59,6 +59,9 @@ SimOptions SimOptions::fromCommandLine(const QCoreApplication &app)
                                   QStringLiteral("E-mail and password of the ready demo account "
                                                  "(development fixture)."),
                                   QStringLiteral("email:password"));
+    const QCommandLineOption pendingOrder(QStringLiteral("demo-pending-order"),
+                                          QStringLiteral("Give the demo account an order waiting for "
+                                                         "payment (unless it has one)."));
     const QCommandLineOption delay(QStringLiteral("delay-ms"),
                                    QStringLiteral("Delay every panel answer by this many milliseconds."),
                                    QStringLiteral("ms"), QStringLiteral("0"));
@@ -73,7 +76,7 @@ SimOptions SimOptions::fromCommandLine(const QCoreApplication &app)
     const QCommandLineOption stdinWatch(QStringLiteral("exit-when-stdin-closes"),
                                         QStringLiteral("Quit when standard input reaches its end "
                                                        "(used by test harnesses; POSIX only)."));
-    parser.addOptions({port, state, demo, delay, fault, supportReply, quiet, stdinWatch});
+    parser.addOptions({port, state, demo, pendingOrder, delay, fault, supportReply, quiet, stdinWatch});
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty())
@@ -92,6 +95,7 @@ SimOptions SimOptions::fromCommandLine(const QCoreApplication &app)
         if (!options.demo.email.contains(QLatin1Char('@')) || options.demo.password.size() < 8)
             fail(QStringLiteral("--demo-account needs EMAIL:PASSWORD with a password of at least 8 characters"));
     }
+    options.demo.pendingOrder = parser.isSet(pendingOrder);
     options.delayMs = number(parser, delay.names().first(), 0, 600000);
     options.supportReplyMs = number(parser, supportReply.names().first(), 0, 600000);
     for (const QString &flag : parser.values(fault)) {

@@ -63,6 +63,7 @@ private slots:
     void checkoutRefusals_data();
     void checkoutRefusals();
     void cancel();
+    void demoPendingOrder();
 
 private:
     QString createOrder(SimClient &client, qint64 planId, const QString &period);
@@ -72,7 +73,10 @@ private:
 
 void TestPanelCommerce::init()
 {
-    QVERIFY2(m_sim.start({QStringLiteral("--quiet")}), qPrintable(m_sim.errorString()));
+    QStringList arguments{QStringLiteral("--quiet")};
+    if (QTest::currentTestFunction() == QLatin1String("demoPendingOrder"))
+        arguments << QStringLiteral("--demo-pending-order");
+    QVERIFY2(m_sim.start(arguments), qPrintable(m_sim.errorString()));
 }
 
 QString TestPanelCommerce::createOrder(SimClient &client, qint64 planId, const QString &period)
@@ -89,7 +93,7 @@ void TestPanelCommerce::catalogue()
 
     const QJsonArray plans = client.get(QStringLiteral("/api/v1/user/plan/fetch")).data().toArray();
     QVERIFY(plans.size() >= 3);
-    bool html = false, markdown = false, recommendedByName = false;
+    bool html = false, markdown = false, recommendedByName = false, freePlan = false;
     QSet<QString> offeredPeriods;
     for (const QJsonValue &plan : plans) {
         const QString content = plan[QStringLiteral("content")].toString();
@@ -101,13 +105,17 @@ void TestPanelCommerce::catalogue()
         for (const QString &key : plan.toObject().keys()) {
             if (!key.endsWith(QLatin1String("_price")) || plan[key].isNull())
                 continue;
-            QVERIFY2(plan[key].toInteger() > 0, qPrintable(key)); // whole cents
-            offeredPeriods << key;
+            QVERIFY2(plan[key].toInteger() >= 0, qPrintable(key)); // whole cents
+            if (plan[key].toInteger() > 0)
+                offeredPeriods << key;
+            else
+                freePlan = true;
         }
     }
     QVERIFY(html);
     QVERIFY(markdown);
     QVERIFY(recommendedByName);
+    QVERIFY(freePlan); // a plan at price 0 that cannot be bought
     QVERIFY(offeredPeriods.size() >= 5);
 
     const QJsonArray methods = client.get(QStringLiteral("/api/v1/user/order/getPaymentMethod")).data().toArray();
@@ -141,6 +149,8 @@ void TestPanelCommerce::createOrder_data()
                                     << QStringLiteral("该订阅周期无法购买，请选择其他周期") << qint64(0);
     QTest::newRow("unknown coupon") << QJsonValue(1) << "month_price" << "NOPE" << 400
                                     << QStringLiteral("优惠券无效") << qint64(0);
+    QTest::newRow("free plan") << QJsonValue(6) << "month_price" << QString() << 400
+                               << QStringLiteral("该订阅周期无法购买，请选择其他周期") << qint64(0);
 }
 
 void TestPanelCommerce::createOrder()
@@ -286,6 +296,21 @@ void TestPanelCommerce::cancel()
     QCOMPARE(browser.post(QStringLiteral("/pay/") + first).status, 409);
     QCOMPARE(orderStatus(client, first), 2);
     QCOMPARE(browser.post(QStringLiteral("/pay/0000")).status, 404);
+}
+
+
+void TestPanelCommerce::demoPendingOrder()
+{
+    SimClient client(m_sim.baseUrl());
+    QVERIFY(!client.login(kDemoEmail, kDemoPassword).isEmpty());
+    QStringList pending;
+    for (const QJsonValue &order : client.get(QStringLiteral("/api/v1/user/order/fetch")).data().toArray()) {
+        if (order[QStringLiteral("status")].toInt() == 0)
+            pending << order[QStringLiteral("trade_no")].toString();
+    }
+    QCOMPARE(pending.size(), 1);
+    // It is an ordinary order: it can be paid.
+    QCOMPARE(client.post(kCheckout.arg(pending.first(), QStringLiteral("balance"))).data(), QJsonValue(true));
 }
 
 QTEST_GUILESS_MAIN(TestPanelCommerce)

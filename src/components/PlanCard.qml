@@ -1,0 +1,198 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Shapes
+import Veyra
+
+// One selectable plan: icon, name, subtitle, the price for the chosen cycle,
+// a radio mark and the features. Recommended plans carry a ribbon.
+FocusScope {
+    id: card
+
+    property string name
+    property string subtitle
+    property int icon: 0 // Plan::Icon
+    property color accent: "#3F3F46" // the plan's built-in accent
+    property var features: []
+    property bool recommended: false
+    property bool selected: false
+    property bool available: false
+    property string priceText: "—"
+    property string priceSuffix
+    signal tapped()
+
+    readonly property color shownAccent: PlanDisplay.themeAccent(accent, Theme.themeId, Theme.primary, Theme.primaryDeep, Theme.secondary)
+    readonly property real padding: 18
+
+    implicitWidth: 360
+    implicitHeight: body.implicitHeight + 2 * padding + 14 // 14: the gap below the card
+    activeFocusOnTab: true
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: name + "，" + priceText + priceSuffix + (recommended ? "，推荐" : "")
+    Accessible.checkable: true
+    Accessible.checked: selected
+    Accessible.onPressAction: tapped()
+    Keys.onReturnPressed: tapped()
+    Keys.onSpacePressed: tapped()
+
+    SoftShadow {
+        target: surface
+        visible: card.selected
+        radius: surface.radius
+        blur: 28
+        offsetY: 12
+        shadowColor: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.16)
+    }
+    SoftShadow { target: surface; visible: !card.selected; radius: surface.radius; blur: 28; offsetY: 12; shadowColor: "#171E5F8C" }
+    SoftShadow { target: surface; visible: !card.selected; radius: surface.radius; blur: 8; offsetY: 2; shadowColor: "#0A14BC75" }
+    Rectangle {
+        id: surface
+        width: parent.width
+        height: parent.height - 14
+        radius: 32
+        color: Theme.surface
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: card.selected ? Theme.primaryTint : "transparent"
+            border.width: card.selected || card.activeFocus ? 2 : 1
+            border.color: card.selected || card.activeFocus ? Theme.primary : Theme.divider
+        }
+    }
+
+    // The ribbon follows the card's top-right corner; its bottom-left corner is rounded.
+    Shape {
+        id: ribbon
+        visible: card.recommended
+        anchors.top: surface.top
+        anchors.right: surface.right
+        width: ribbonText.implicitWidth + 24
+        height: ribbonText.implicitHeight + 8
+        // Corner radii shrink together when the ribbon is lower than they are.
+        readonly property real scale: Math.min(1, height / 32)
+        readonly property real topRight: 32 * scale
+        readonly property real bottomLeft: 24 * scale
+        ShapePath {
+            strokeWidth: -1
+            fillGradient: LinearGradient {
+                x1: 0; y1: 0; x2: ribbon.width; y2: 0
+                GradientStop { position: 0; color: Theme.primary }
+                GradientStop { position: 1; color: Theme.primaryDeep }
+            }
+            startX: 0; startY: 0
+            PathLine { x: ribbon.width - ribbon.topRight; y: 0 }
+            PathArc { x: ribbon.width; y: ribbon.topRight; radiusX: ribbon.topRight; radiusY: ribbon.topRight }
+            PathLine { x: ribbon.width; y: ribbon.height }
+            PathLine { x: ribbon.bottomLeft; y: ribbon.height }
+            PathArc { x: 0; y: ribbon.height - ribbon.bottomLeft; radiusX: ribbon.bottomLeft; radiusY: ribbon.bottomLeft }
+            PathLine { x: 0; y: 0 }
+        }
+        Text {
+            id: ribbonText
+            objectName: "planRibbon"
+            anchors.centerIn: parent
+            text: "推荐"
+            color: CommerceStyle.onColor(Theme.primary)
+            font.pixelSize: 12
+            font.weight: Font.Bold
+        }
+    }
+
+    ColumnLayout {
+        id: body
+        x: card.padding
+        y: card.padding
+        width: card.width - 2 * card.padding
+        spacing: 14
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 14
+
+            Rectangle {
+                Layout.alignment: Qt.AlignTop
+                implicitWidth: 48
+                implicitHeight: 48
+                radius: 24
+                color: Qt.rgba(card.shownAccent.r, card.shownAccent.g, card.shownAccent.b, 0.12)
+                Icon {
+                    anchors.centerIn: parent
+                    glyph: CommerceStyle.planGlyph(card.icon)
+                    size: 24
+                    color: card.shownAccent
+                }
+            }
+            ColumnLayout {
+                Layout.alignment: Qt.AlignTop
+                Layout.fillWidth: true
+                spacing: 4
+                Text {
+                    text: card.name
+                    color: Theme.headlineText
+                    font.pixelSize: 17
+                    font.weight: Font.Bold
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+                Text {
+                    text: card.subtitle
+                    color: Theme.hintText
+                    font.pixelSize: 12
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+            }
+            Row {
+                objectName: "priceBlock"
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: card.recommended ? 18 : 0
+                spacing: 8
+                Text {
+                    id: price
+                    objectName: "priceText"
+                    anchors.bottom: parent.bottom
+                    text: card.priceText
+                    color: card.available ? card.shownAccent : "#9A9AA0"
+                    font.pixelSize: 24
+                    font.weight: Font.Bold
+                }
+                Text {
+                    objectName: "priceSuffix"
+                    visible: card.available && card.priceSuffix !== ""
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 4
+                    text: card.priceSuffix
+                    color: Theme.hintText
+                    font.pixelSize: 13
+                }
+                Icon {
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 3
+                    glyph: card.selected ? CommerceStyle.radioChecked : CommerceStyle.radioUnchecked
+                    size: 22
+                    color: card.selected ? Theme.primary : "#9A9AA0"
+                }
+            }
+        }
+
+        Flow {
+            Layout.fillWidth: true
+            spacing: 8
+            Repeater {
+                model: card.features
+                FeatureChip {
+                    required property string modelData
+                    text: modelData
+                }
+            }
+        }
+    }
+
+    MouseArea {
+        anchors.fill: surface
+        cursorShape: Qt.PointingHandCursor
+        onClicked: {
+            card.forceActiveFocus()
+            card.tapped()
+        }
+    }
+}

@@ -1,0 +1,111 @@
+import QtQuick
+import QtQuick.Layouts
+import Veyra
+
+// One order: plan, trade number, period and date, amount and status; a pending
+// order also offers "取消" and "支付".
+ColumnLayout {
+    id: row
+
+    property string tradeNo
+    property string planName
+    property string detail
+    property string amount
+    property int status: 0
+    property string statusLabel
+    property bool pending: false
+    // This order is being paid or cancelled.
+    property bool busy: false
+    // Another order is being paid or cancelled.
+    property bool blocked: false
+    signal pay()
+    signal cancel()
+
+    readonly property color statusColor: status === 0 ? "#B9730A" : status === 3 ? Theme.accent : "#9A9AA0"
+
+    spacing: 10
+
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.topMargin: 12
+        Layout.bottomMargin: row.pending ? 0 : 12
+        spacing: 12
+
+        Rectangle {
+            implicitWidth: 40
+            implicitHeight: 40
+            radius: 12
+            color: Theme.primaryTint
+            Icon {
+                anchors.centerIn: parent
+                glyph: CommerceStyle.receiptLong
+                size: 20
+                color: Theme.primary
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            Text {
+                text: row.planName
+                color: Theme.headlineText
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Text {
+                objectName: "orderDetail"
+                text: row.detail
+                color: Theme.hintText
+                font.pixelSize: 12
+                elide: Text.ElideRight
+                Layout.fillWidth: true
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
+        ColumnLayout {
+            spacing: 6
+            Text {
+                text: row.amount
+                color: Theme.headlineText
+                font.pixelSize: 15
+                font.weight: Font.Bold
+                Layout.alignment: Qt.AlignRight
+                Accessible.role: Accessible.StaticText
+                Accessible.name: "金额 " + text
+            }
+            StatusBadge {
+                objectName: "orderStatus"
+                Layout.alignment: Qt.AlignRight
+                label: row.statusLabel
+                textColor: row.statusColor
+            }
+        }
+    }
+
+    RowLayout {
+        visible: row.pending
+        Layout.alignment: Qt.AlignRight
+        Layout.bottomMargin: 12
+        spacing: 10
+
+        OrderActionButton {
+            objectName: "cancelOrderButton"
+            label: "取消"
+            color: "#D32F25"
+            actionable: !row.busy && !row.blocked
+            onTapped: row.cancel()
+        }
+        OrderActionButton {
+            objectName: "payOrderButton"
+            label: row.busy ? "处理中" : "支付"
+            filled: true
+            actionable: !row.busy && !row.blocked
+            onTapped: row.pay()
+        }
+    }
+}

@@ -1,0 +1,33 @@
+import QtQuick
+import QtQuick.Layouts
+import Veyra
+
+// One line of the order summary: label at the left, value at the right.
+RowLayout {
+    id: row
+
+    property string label
+    property string value
+    property bool emphasized: false
+
+    Layout.fillWidth: true
+    Layout.topMargin: 12
+    Layout.bottomMargin: 12
+    spacing: 12
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label + " " + value
+
+    Text {
+        text: row.label
+        color: Theme.bodyText
+        font.pixelSize: 14
+        Layout.fillWidth: true
+    }
+    Text {
+        objectName: "summaryValue"
+        text: row.value
+        color: row.emphasized ? Theme.accent : Theme.headlineText
+        font.pixelSize: row.emphasized ? 18 : 14
+        font.weight: Font.Bold
+    }
+}
