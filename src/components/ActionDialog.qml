@@ -45,7 +45,7 @@ Popup {
 
     background: Rectangle {
         radius: 24
-        color: Theme.surface
+        color: Theme.card
         border.width: Theme.dark ? 1 : 0
         border.color: Theme.border
     }
@@ -122,7 +122,7 @@ Popup {
             id: buttonText
             anchors.centerIn: parent
             text: button.label
-            color: button.filled ? CommerceStyle.onColor(Theme.primary) : Theme.accent
+            color: button.filled ? Theme.onPrimary : Theme.accent
             font.pixelSize: 14
             font.weight: Font.DemiBold
         }

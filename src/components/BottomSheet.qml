@@ -25,7 +25,7 @@ Popup {
     }
 
     background: Rectangle {
-        color: Theme.surface
+        color: Theme.card
         radius: 20
         // Square bottom corners: the sheet sits on the window's edge.
         Rectangle {

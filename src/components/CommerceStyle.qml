@@ -32,8 +32,4 @@ QtObject {
     function planGlyph(icon) {
         return icon === 1 ? bolt : icon === 2 ? diamond : publicGlobe
     }
-    // Text on the primary colour: white, or dark where the primary is light (dark variants).
-    function onColor(fill) {
-        return fill.hslLightness > 0.6 ? "#18181B" : "#FFFFFF"
-    }
 }

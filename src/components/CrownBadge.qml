@@ -18,7 +18,7 @@ Item {
         id: circle
         anchors.fill: parent
         radius: width / 2
-        color: Theme.surface
+        color: Theme.card
         Icon {
             anchors.centerIn: parent
             glyph: Icons.premium

@@ -74,7 +74,7 @@ Rectangle {
                     Text {
                         id: label
                         text: option.modelData
-                        color: option.current ? CommerceStyle.onColor(Theme.primary) : (Theme.dark ? Theme.hintText : "#6B6B70")
+                        color: option.current ? Theme.onPrimary : (Theme.dark ? Theme.hintText : "#6B6B70")
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                         anchors.verticalCenter: parent.verticalCenter
@@ -91,7 +91,7 @@ Rectangle {
                             id: badgeText
                             anchors.centerIn: parent
                             text: option.badge
-                            color: option.current ? "white" : Theme.accent
+                            color: option.current ? Theme.onPrimary : Theme.accent
                             font.pixelSize: 10
                             font.weight: Font.DemiBold
                         }

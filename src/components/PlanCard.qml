@@ -49,7 +49,7 @@ FocusScope {
         width: parent.width
         height: parent.height - 14
         radius: 32
-        color: Theme.surface
+        color: Theme.card
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
@@ -91,7 +91,7 @@ FocusScope {
             objectName: "planRibbon"
             anchors.centerIn: parent
             text: "推荐"
-            color: CommerceStyle.onColor(Theme.primary)
+            color: Theme.onPrimary
             font.pixelSize: 12
             font.weight: Font.Bold
         }

@@ -38,7 +38,7 @@ Item {
         id: text
         anchors.centerIn: parent
         text: button.label
-        color: button.filled ? CommerceStyle.onColor(Theme.primary) : button.color
+        color: button.filled ? Theme.onPrimary : button.color
         font.pixelSize: 13
         font.weight: Font.DemiBold
     }
