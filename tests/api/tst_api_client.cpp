@@ -2,6 +2,8 @@
 #include "api/api_exception.h"
 #include "api/token_store.h"
 #include "panel_fixture.h"
+#include "storage/file_write_queue.h"
+#include "storage/storage_worker.h"
 #include "storage/windows_file_key_value_store.h"
 
 #include "run_sync.h"
@@ -68,6 +70,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // Base-URL saves run unawaited: they land before the next test clears the folder.
+        QTRY_VERIFY(StorageWorker::pool().activeThreadCount() == 0 && FileWriteQueue::waiting(m_file->file()) == 0);
         m_tokens.reset();
         m_file.reset();
     }

@@ -58,16 +58,9 @@ private Q_SLOTS:
         runSync(earlierRun.write(QStringLiteral("email"), QStringLiteral("earlier@veyra.example")));
         runSync(earlierRun.write(QStringLiteral("remember_password"), QStringLiteral("1")));
 
+        // The root alone starts three loads: the stored login, the theme and the
+        // panel's app config (before any screen could ask for them).
         ApplicationRoot root;
-        QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine.addImageProvider(ShadowImageProvider::kId, new ShadowImageProvider);
-        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Veyra/app/Main.qml")));
-        QCOMPARE(engine.rootObjects().size(), 1);
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-        QVERIFY(window);
-
-        // The three start-up loads: the stored login, the theme and the panel's app config.
         const AppState &state = root.state();
         const TokenStore &tokens = *state.services().tokenStore;
         QTRY_VERIFY(tokens.isLoaded());
@@ -75,6 +68,14 @@ private Q_SLOTS:
         QTRY_COMPARE(state.themeId(), AppThemeId::bright);
         QTRY_COMPARE(state.latestVersion(), QStringLiteral("1.2.0")); // the simulator's
         QVERIFY(state.downloadUrl().startsWith(m_panel.baseUrl()));
+
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.addImageProvider(ShadowImageProvider::kId, new ShadowImageProvider);
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Veyra/app/Main.qml")));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        QVERIFY(window);
 
         // The notice lies over the route's page, with the panel's version, until dismissed.
         QVERIFY(state.updateNoticeVisible());

@@ -131,6 +131,7 @@ private Q_SLOTS:
         AppStateSelector<PlanSnapshot> plan;
         plan.setState(&state);
         plan.setState(&other);
+        QCOMPARE(state.listeners(), listenersBefore);
         QSignalSpy spy(&plan, &AppStateSelectorBase::valueChanged);
         state.selectPlan(QStringLiteral("old state"));
         QCOMPARE(spy.count(), 0);
