@@ -53,44 +53,18 @@ FocusScope {
                 errorText: screen.proxyError
             }
 
-            // Where the world map of the nodes goes.
+            // The world map of the nodes.
             DesktopPanel {
                 objectName: "mapPanel"
                 Layout.fillWidth: true
                 Layout.preferredHeight: DashboardLayout.mapHeight(screen.height)
                 padding: 0
 
-                Item {
+                LeafletMapCard {
+                    objectName: "mapCard"
                     anchors.fill: parent
-                    Rectangle {
-                        anchors.fill: parent
-                        anchors.margins: 1
-                        radius: 15
-                        gradient: Gradient {
-                            GradientStop { position: 0; color: Theme.primaryTint }
-                            GradientStop { position: 1; color: "white" }
-                        }
-                    }
-                    Column {
-                        anchors.centerIn: parent
-                        spacing: 6
-                        Text {
-                            objectName: "mapTitle"
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: selectedNode.present ? selectedNode.name : "未选择节点"
-                            color: Theme.headlineText
-                            font.pixelSize: 16
-                            font.weight: Font.Bold
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                        }
-                        Text {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: "节点地图即将上线"
-                            color: Theme.hintText
-                            font.pixelSize: 12
-                        }
-                    }
+                    anchors.margins: 1
+                    fixedHeight: DashboardLayout.mapHeight(screen.height)
                 }
             }
 

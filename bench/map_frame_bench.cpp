@@ -1,0 +1,214 @@
+// Frame costs of the node map in a real Qt Quick window:
+//   bench_map_frames [--size 1280x720] [--frames 120] [--software]
+// Without --software the platform's default scene graph is used (OpenGL; under
+// Xvfb that is Mesa's llvmpipe): run it with QT_QPA_PLATFORM=xcb under
+// xvfb-run. With --software the software renderer draws offscreen.
+//
+// For zooms 2.5, 3.5 and 5 it reports, in milliseconds (median / 95th
+// percentile) from the start of the scene-graph sync to the end of rendering:
+// detailed frames at rest (a latency result arrives every frame), frames while
+// dragging (lightweight picture, 12 px per frame) and the frame that follows a
+// zoom change (everything painted anew). Then the resident memory the map adds
+// to a window of the dashboard's map size.
+#include "components/leaflet_geo_cache.h"
+#include "components/leaflet_map_view.h"
+#include "components/leaflet_vector_layer.h"
+
+#include <QCommandLineParser>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMutex>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+QByteArray statusField(const QByteArray &name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return "?";
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed();
+    }
+    return "?";
+}
+
+double residentMiB()
+{
+    return statusField("VmRSS").split(' ').value(0).toDouble() / 1024.0;
+}
+
+// Times each frame from the start of the sync to the end of rendering; the
+// render thread may be another thread.
+class FrameClock
+{
+public:
+    explicit FrameClock(QQuickWindow *window)
+    {
+        m_timer.start();
+        QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [this] {
+            QMutexLocker lock(&m_mutex);
+            m_start = m_timer.nsecsElapsed();
+        }, Qt::DirectConnection);
+        QObject::connect(window, &QQuickWindow::afterRendering, window, [this] {
+            QMutexLocker lock(&m_mutex);
+            m_last = (m_timer.nsecsElapsed() - m_start) / 1e6;
+        }, Qt::DirectConnection);
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
+            QMutexLocker lock(&m_mutex);
+            m_swapped = true;
+        }, Qt::DirectConnection);
+    }
+    void arm()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_swapped = false;
+    }
+    // Runs the event loop until the next frame is on screen; its cost in ms.
+    double waitForFrame()
+    {
+        QElapsedTimer limit;
+        limit.start();
+        while (limit.elapsed() < 2000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QMutexLocker lock(&m_mutex);
+            if (m_swapped)
+                return m_last;
+        }
+        return -1;
+    }
+
+private:
+    QMutex m_mutex;
+    QElapsedTimer m_timer;
+    qint64 m_start = 0;
+    double m_last = 0;
+    bool m_swapped = false;
+};
+
+struct Figures
+{
+    double median = 0;
+    double p95 = 0;
+};
+
+Figures figures(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    if (ms.empty())
+        return {};
+    return {ms[ms.size() / 2], ms[std::min(ms.size() - 1, size_t(std::ceil(ms.size() * 0.95)) - 1)]};
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const bool software = [&] {
+        for (int i = 1; i < argc; ++i)
+            if (QByteArray(argv[i]) == "--software")
+                return true;
+        return false;
+    }();
+    if (software) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("size"), QStringLiteral("Map size WxH."), QStringLiteral("size"), QStringLiteral("1280x720")});
+    parser.addOption({QStringLiteral("frames"), QStringLiteral("Frames per measurement."), QStringLiteral("n"), QStringLiteral("120")});
+    parser.addOption({QStringLiteral("software"), QStringLiteral("Software renderer, offscreen.")});
+    parser.process(app);
+    const QStringList sizeParts = parser.value(QStringLiteral("size")).split(u'x');
+    const QSize size(sizeParts.value(0).toInt(), sizeParts.value(1).toInt());
+    const int frames = std::max(10, parser.value(QStringLiteral("frames")).toInt());
+
+    QQuickWindow window;
+    window.resize(size);
+    window.show();
+    FrameClock clock(&window);
+    clock.arm();
+    clock.waitForFrame();
+    QCoreApplication::processEvents();
+    printf("renderer: %s\n",
+           window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software" : "OpenGL (RHI)");
+    const double baseline = residentMiB();
+
+    QElapsedTimer loadTimer;
+    loadTimer.start();
+    {
+        QEventLoop loop;
+        auto task = [](QEventLoop *l) -> QCoro::Task<> {
+            co_await _GeoCache::shared().ensureLoaded();
+            l->quit();
+        }(&loop);
+        loop.exec();
+    }
+    printf("outlines loaded off the UI thread in %lld ms\n", loadTimer.elapsed());
+
+    auto *view = new LeafletMapView(window.contentItem());
+    view->setSize(size);
+    auto *layer = new LeafletVectorLayer(view);
+    layer->setSize(size);
+    layer->setGeoReady(true);
+    auto nodes = std::make_shared<MapNodeList>();
+    const QStringList isos{"HK", "JP", "US", "SG", "DE", "GB", "KR", "TW", "US-NY", "AU"};
+    for (int i = 1; i <= 200; ++i)
+        nodes->push_back({QString::number(i), isos.at(i % isos.size()), (i * 37) % 400});
+    SharedMapNodes shared = nodes;
+    quint64 signature = 1;
+    layer->setNodes(shared, QStringLiteral("3"), signature);
+
+    const auto frame = [&](const std::function<void()> &change) {
+        clock.arm();
+        change();
+        return clock.waitForFrame();
+    };
+
+    for (const double zoom : {2.5, 3.5, 5.0}) {
+        layer->setLightweight(false);
+        std::vector<double> zoomed;
+        for (int i = 0; i < 8; ++i) {
+            zoomed.push_back(frame([&] { view->move(35, 105, zoom + (i % 2 ? 0.01 : 0)); }));
+        }
+        frame([&] { view->move(35, 105, zoom); });
+        std::vector<double> detailed;
+        for (int i = 0; i < frames; ++i) {
+            detailed.push_back(frame([&] {
+                (*nodes)[size_t(i) % nodes->size()].latencyMs = (i * 53) % 400;
+                layer->setNodes(shared, QStringLiteral("3"), ++signature);
+            }));
+        }
+        const LeafletVectorLayer::PaintCounts before = layer->paintCounts();
+        layer->setLightweight(true);
+        std::vector<double> dragging;
+        for (int i = 0; i < frames; ++i)
+            dragging.push_back(frame([&] { view->panBy(i % 80 < 40 ? -12 : 12, i % 20 < 10 ? 3 : -3); }));
+        const LeafletVectorLayer::PaintCounts after = layer->paintCounts();
+        layer->setLightweight(false);
+        frame([] {});
+        const Figures z = figures(zoomed);
+        const Figures d = figures(detailed);
+        const Figures g = figures(dragging);
+        printf("zoom %.1f  detailed at rest %5.2f / %5.2f ms   dragging %5.2f / %5.2f ms (%d base repaints in %d frames)   "
+               "after a zoom change %6.2f / %6.2f ms\n",
+               zoom, d.median, d.p95, g.median, g.p95, after.base - before.base, frames, z.median, z.p95);
+    }
+    printf("resident memory: %.1f MiB before the map, %.1f MiB with it (peak %s)\n", baseline, residentMiB(),
+           statusField("VmHWM").constData());
+    return 0;
+}

@@ -1,0 +1,409 @@
+#include "components/leaflet_vector_layer.h"
+
+#include "components/leaflet_map_card.h"
+#include "components/leaflet_map_view.h"
+
+#include <QPainter>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGNode>
+
+#include <cmath>
+
+namespace {
+
+// How far the cached pictures reach beyond the view on every side.
+constexpr int kCacheMargin = 256;
+// Labels and dots reach this far beyond their world copy's edges.
+constexpr double kCopyOverhang = 48;
+
+QRect _aroundView(const QRectF &view)
+{
+    return view.toAlignedRect().adjusted(-kCacheMargin, -kCacheMargin, kCacheMargin, kCacheMargin);
+}
+
+// A camera whose canvas is exactly `rect` (world pixels at `zoom`).
+MapCamera _cameraCovering(const QRect &rect, double zoom)
+{
+    MapCamera camera;
+    camera.zoom = zoom;
+    camera.size = rect.size();
+    camera.center = camera.unproject(QRectF(rect).center());
+    return camera;
+}
+
+// The copies of `copies` whose pixels can reach into `view`.
+std::vector<int> _visibleCopies(const std::vector<int> &copies, double worldSize, const QRectF &view)
+{
+    std::vector<int> visible;
+    for (const int copy : copies) {
+        const double left = copy * worldSize - kCopyOverhang;
+        const double right = (copy + 1) * worldSize + kCopyOverhang;
+        if (right >= view.left() && left <= view.right())
+            visible.push_back(copy);
+    }
+    return visible;
+}
+
+QRectF _boundsOf(const std::vector<MapScene::Route> &routes)
+{
+    QRectF bounds;
+    for (const MapScene::Route &route : routes)
+        bounds |= route.arc.boundingRect();
+    // Half the under-stroke and its round caps, and antialiasing.
+    return bounds.isNull() ? bounds : bounds.adjusted(-3, -3, 3, 3);
+}
+
+QRectF _boundsOf(const std::vector<MapScene::NodeDot> &nodes)
+{
+    QRectF bounds;
+    for (const MapScene::NodeDot &node : nodes)
+        bounds |= QRectF(node.center - QPointF(16, 16), QSizeF(32, 32));
+    return bounds;
+}
+
+struct _BaseKey
+{
+    double zoom = 0;
+    bool lightweight = false;
+    MapStyle style;
+    QColor highlight;
+    const GeoRings *world = nullptr;
+    const GeoRings *provinces = nullptr;
+    qreal dpr = 1;
+    bool operator==(const _BaseKey &) const = default;
+};
+
+struct _OverlayKey
+{
+    double zoom = 0;
+    MapStyle style;
+    QColor highlight;
+    const MapNodeList *nodes = nullptr;
+    std::optional<QString> selected;
+    quint64 signature = 0;
+    std::vector<int> copies; // the world copy of every node
+    qreal dpr = 1;
+    bool operator==(const _OverlayKey &) const = default;
+};
+
+// One cached picture: its texture node, what it shows and where (world pixels).
+template <typename Key>
+struct _Cached
+{
+    QSGImageNode *node = nullptr;
+    Key key;
+    QRect rect; // the picture
+    QRect area; // what it was painted for: nothing else is drawn there
+    std::vector<int> copies;
+    bool valid = false;
+};
+
+} // namespace
+
+// The layer's scene-graph node; the scene graph owns it and the textures.
+class _MapRootNode : public QSGNode
+{
+public:
+    ~_MapRootNode() override
+    {
+        // Cached pictures not in the tree at the moment are ours to delete.
+        for (QSGImageNode *node : {baseDetailed.node, baseLight.node, routes.node, nodes.node}) {
+            if (node && !node->parent())
+                delete node;
+        }
+    }
+
+    _Cached<_BaseKey> baseDetailed;
+    _Cached<_BaseKey> baseLight;
+    _Cached<_OverlayKey> routes;
+    _Cached<_OverlayKey> nodes;
+};
+
+LeafletVectorLayer::LeafletVectorLayer(QQuickItem *parent)
+    : QQuickItem(parent)
+{
+    setFlag(ItemHasContents);
+    m_input.worldRings = std::make_shared<const GeoRings>();
+    m_input.provinceRings = std::make_shared<const GeoRings>();
+    m_input.nodes = std::make_shared<const MapNodeList>();
+    m_input.highlightColor = QColor::fromRgba(0xFF18181B);
+}
+
+LeafletVectorLayer::~LeafletVectorLayer() = default;
+
+void LeafletVectorLayer::setSnapshot(MapSnapshotSelector *snapshot)
+{
+    if (snapshot == m_snapshot)
+        return;
+    if (m_snapshot)
+        disconnect(m_snapshot, nullptr, this, nullptr);
+    m_snapshot = snapshot;
+    if (m_snapshot)
+        connect(m_snapshot, &MapSnapshotSelector::valueChanged, this, &LeafletVectorLayer::_readSnapshot);
+    _readSnapshot();
+    Q_EMIT snapshotChanged();
+}
+
+void LeafletVectorLayer::_readSnapshot()
+{
+    if (!m_snapshot)
+        return;
+    const _MapSnapshot &value = m_snapshot->value();
+    setNodes(value.nodes, value.selectedNodeId, value.signature);
+}
+
+void LeafletVectorLayer::setGeoReady(bool ready)
+{
+    if (ready == m_geoReady)
+        return;
+    m_geoReady = ready;
+    if (!m_explicitRings) {
+        const _GeoCache &cache = _GeoCache::shared();
+        const SharedGeoRings empty = std::make_shared<const GeoRings>();
+        const SharedGeoRings world = ready ? cache.worldRings() : nullptr;
+        const SharedGeoRings provinces = ready ? cache.provinceRings() : nullptr;
+        m_input.worldRings = world ? world : empty;
+        m_input.provinceRings = provinces ? provinces : empty;
+        _changed();
+    }
+    Q_EMIT geoReadyChanged();
+}
+
+void LeafletVectorLayer::setLightweight(bool lightweight)
+{
+    if (lightweight == m_input.lightweight)
+        return;
+    m_input.lightweight = lightweight;
+    _changed();
+    Q_EMIT lightweightChanged();
+}
+
+void LeafletVectorLayer::setHighlightColor(const QColor &color)
+{
+    if (color == m_input.highlightColor)
+        return;
+    m_input.highlightColor = color;
+    _changed();
+    Q_EMIT highlightColorChanged();
+}
+
+void LeafletVectorLayer::setDarkStyle(bool dark)
+{
+    if (dark == m_darkStyle)
+        return;
+    m_darkStyle = dark;
+    m_input.style = m_darkStyle ? MapStyle::dark(m_surfaceColor) : MapStyle::light();
+    _changed();
+    Q_EMIT styleChanged();
+}
+
+void LeafletVectorLayer::setSurfaceColor(const QColor &color)
+{
+    if (color == m_surfaceColor)
+        return;
+    m_surfaceColor = color;
+    if (m_darkStyle) {
+        m_input.style = MapStyle::dark(m_surfaceColor);
+        _changed();
+    }
+    Q_EMIT styleChanged();
+}
+
+void LeafletVectorLayer::setRings(SharedGeoRings world, SharedGeoRings provinces)
+{
+    m_explicitRings = true;
+    m_input.worldRings = world ? world : std::make_shared<const GeoRings>();
+    m_input.provinceRings = provinces ? provinces : std::make_shared<const GeoRings>();
+    _changed();
+}
+
+void LeafletVectorLayer::setNodes(SharedMapNodes nodes, std::optional<QString> selectedNodeId, quint64 signature)
+{
+    const SharedMapNodes list = nodes ? nodes : std::make_shared<const MapNodeList>();
+    if (list == m_input.nodes && selectedNodeId == m_input.selectedNodeId && signature == m_input.signature)
+        return;
+    m_input.nodes = list;
+    m_input.selectedNodeId = std::move(selectedNodeId);
+    m_input.signature = signature;
+    _changed();
+}
+
+_LeafletVectorPainter LeafletVectorLayer::painter() const
+{
+    _LeafletVectorPainter::Input input = m_input;
+    if (m_map)
+        input.camera = m_map->camera();
+    else
+        input.camera.size = size();
+    return _LeafletVectorPainter(input);
+}
+
+void LeafletVectorLayer::_changed()
+{
+    update();
+}
+
+void LeafletVectorLayer::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    if (change == ItemParentHasChanged || change == ItemSceneChange)
+        _followMap();
+    QQuickItem::itemChange(change, value);
+}
+
+void LeafletVectorLayer::_followMap()
+{
+    auto *map = qobject_cast<LeafletMapView *>(parentItem());
+    if (map == m_map)
+        return;
+    disconnect(m_mapConnection);
+    m_map = map;
+    if (m_map)
+        m_mapConnection = connect(m_map, &LeafletMapView::cameraChanged, this, &LeafletVectorLayer::_changed);
+    update();
+}
+
+void LeafletVectorLayer::releaseResources()
+{
+    // The scene graph drops our node with its textures; nothing else to free.
+}
+
+QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
+{
+    QQuickWindow *win = window();
+    if (!win || width() <= 0 || height() <= 0) {
+        delete oldNode;
+        return nullptr;
+    }
+    auto *root = static_cast<_MapRootNode *>(oldNode);
+    if (!root)
+        root = new _MapRootNode;
+
+    const _LeafletVectorPainter view = painter();
+    const _LeafletVectorPainter::Input &in = view.input();
+    const QRectF viewRect = in.camera.pixelBounds();
+    const qreal dpr = win->effectiveDevicePixelRatio();
+    const double worldSize = in.camera.worldSize();
+    const std::vector<int> viewCopies = _visibleCopies(view._copiesForCamera(), worldSize, viewRect);
+
+    // A painter for a canvas `rect` that shows the same picture as `view`.
+    const auto painterFor = [&](const QRect &rect) {
+        _LeafletVectorPainter::Input input = in;
+        input.camera = _cameraCovering(rect, in.camera.zoom);
+        input.copyLongitude = in.camera.center.longitude;
+        return _LeafletVectorPainter(input);
+    };
+    const auto textureNode = [&](QSGImageNode *&node, const QImage &image, QQuickWindow::CreateTextureOptions options) {
+        if (!node) {
+            node = win->createImageNode();
+            node->setOwnsTexture(true);
+            node->setFiltering(QSGTexture::Linear);
+        }
+        node->setTexture(win->createTextureFromImage(image, options));
+        node->setSourceRect(QRectF(QPointF(0, 0), image.size()));
+    };
+    const auto newImage = [&](const QSize &size, QImage::Format format) {
+        QImage image((QSizeF(size) * dpr).toSize(), format);
+        image.setDevicePixelRatio(dpr);
+        return image;
+    };
+
+    // Base: sea, grid, land, anchors and labels.
+    const _BaseKey baseKey{in.camera.zoom, in.lightweight, in.style, in.highlightColor, in.worldRings.get(),
+                           in.provinceRings.get(), dpr};
+    _Cached<_BaseKey> &base = in.lightweight ? root->baseLight : root->baseDetailed;
+    _Cached<_BaseKey> &otherBase = in.lightweight ? root->baseDetailed : root->baseLight;
+    const bool baseValid = base.valid && base.key == baseKey && QRectF(base.rect).contains(viewRect)
+        && _visibleCopies(base.copies, worldSize, viewRect) == viewCopies;
+    if (!baseValid) {
+        QRect rect = _aroundView(viewRect);
+        const _LeafletVectorPainter canvasPainter = painterFor(rect);
+        rect = QRectF(canvasPainter.input().camera.pixelBounds()).toAlignedRect();
+        QImage image = newImage(rect.size(), QImage::Format_RGB32);
+        {
+            QPainter p(&image);
+            canvasPainter.paintBase(p);
+        }
+        textureNode(base.node, image, {});
+        base.key = baseKey;
+        base.rect = rect;
+        base.copies = canvasPainter._copiesForCamera();
+        base.valid = true;
+        ++m_counts.base;
+    }
+    // A picture of the other mode is kept while it still fits the view, so
+    // that a short drag does not paint the detailed picture again.
+    if (otherBase.valid && !QRectF(otherBase.rect).contains(viewRect.adjusted(-64, -64, 64, 64))) {
+        if (otherBase.node && otherBase.node->parent())
+            root->removeChildNode(otherBase.node);
+        delete otherBase.node;
+        otherBase = {};
+    }
+
+    // Overlays: routes (detailed only) and nodes.
+    std::vector<int> nodeCopies;
+    for (const MapNode &node : *in.nodes)
+        nodeCopies.push_back(view.nodeCopy(GeoHelpers::coordForIso(node.iso)));
+    const _OverlayKey overlayKey{in.camera.zoom, in.style, in.highlightColor, in.nodes.get(), in.selectedNodeId,
+                                 in.signature, nodeCopies, dpr};
+    const auto updateOverlay = [&](_Cached<_OverlayKey> &cached, bool routes) {
+        if (cached.valid && cached.key == overlayKey && QRectF(cached.area).contains(viewRect))
+            return;
+        const QRect around = _aroundView(viewRect);
+        const _LeafletVectorPainter canvasPainter = painterFor(around);
+        const QPointF origin = canvasPainter.input().camera.pixelOrigin();
+        std::vector<MapScene::Route> routeList;
+        std::vector<MapScene::NodeDot> nodeList;
+        QRectF bounds;
+        if (routes) {
+            routeList = canvasPainter.routes();
+            bounds = _boundsOf(routeList);
+        } else {
+            nodeList = canvasPainter.nodeDots();
+            bounds = _boundsOf(nodeList);
+        }
+        const QRect rect = bounds.translated(origin).toAlignedRect() & QRectF(origin, around.size()).toAlignedRect();
+        cached.key = overlayKey;
+        cached.valid = true;
+        cached.rect = rect;
+        cached.area = QRectF(origin, around.size()).toAlignedRect();
+        if (rect.isEmpty()) {
+            if (cached.node && cached.node->parent())
+                root->removeChildNode(cached.node);
+            delete cached.node;
+            cached.node = nullptr;
+            return;
+        }
+        QImage image = newImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            p.translate(origin - QPointF(rect.topLeft()));
+            p.setRenderHint(QPainter::Antialiasing);
+            if (routes)
+                canvasPainter.drawRoutes(p, routeList);
+            else
+                canvasPainter.drawNodes(p, nodeList);
+        }
+        textureNode(cached.node, image, QQuickWindow::TextureHasAlphaChannel);
+        ++(routes ? m_counts.routes : m_counts.nodes);
+    };
+    if (!in.lightweight)
+        updateOverlay(root->routes, true);
+    updateOverlay(root->nodes, false);
+
+    // The tree in paint order, each picture placed where the view shows it.
+    while (QSGNode *child = root->firstChild())
+        root->removeChildNode(child);
+    const auto place = [&](const auto &cached) {
+        if (!cached.node || cached.rect.isEmpty())
+            return;
+        cached.node->setRect(QRectF(QPointF(cached.rect.topLeft()) - viewRect.topLeft(), QSizeF(cached.rect.size())));
+        root->appendChildNode(cached.node);
+    };
+    place(base);
+    if (!in.lightweight)
+        place(root->routes);
+    place(root->nodes);
+    return root;
+}

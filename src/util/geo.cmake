@@ -1,0 +1,3 @@
+list(APPEND VEYRA_SOURCES
+    util/geo_helpers.h util/geo_helpers.cpp
+)
