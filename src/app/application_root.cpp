@@ -3,7 +3,9 @@
 #include "api/api_client.h"
 #include "api/api_config.h"
 #include "api/auth_repository.h"
+#include "api/invite_repository.h"
 #include "api/node_repository.h"
+#include "api/ticket_repository.h"
 #include "api/token_store.h"
 #include "api/user_repository.h"
 #include "app/app_scope.h"
@@ -26,6 +28,8 @@ ApplicationRoot::ApplicationRoot(QObject *parent)
     m_authRepository = std::make_unique<AuthRepository>(*m_apiClient, *m_tokenStore);
     m_userRepository = std::make_unique<UserRepository>(*m_apiClient);
     m_nodeRepository = std::make_unique<NodeRepository>(*m_apiClient);
+    m_ticketRepository = std::make_unique<TicketRepository>(*m_apiClient);
+    m_inviteRepository = std::make_unique<InviteRepository>(*m_apiClient);
     m_proxyController = createProxyController();
     // A store of its own over the same file: writes to the file are serialized per path.
     m_themeStore = defaultKeyValueStore();
@@ -35,6 +39,8 @@ ApplicationRoot::ApplicationRoot(QObject *parent)
     services.authRepository = m_authRepository.get();
     services.userRepository = m_userRepository.get();
     services.nodeRepository = m_nodeRepository.get();
+    services.ticketRepository = m_ticketRepository.get();
+    services.inviteRepository = m_inviteRepository.get();
     services.proxyController = m_proxyController.get();
     services.themePreferences = m_themePreferences.get();
     services.tokenStore = m_tokenStore.get();

@@ -33,6 +33,8 @@ private:
     std::unique_ptr<AuthRepository> m_authRepository;
     std::unique_ptr<UserRepository> m_userRepository;
     std::unique_ptr<NodeRepository> m_nodeRepository;
+    std::unique_ptr<TicketRepository> m_ticketRepository;
+    std::unique_ptr<InviteRepository> m_inviteRepository;
     std::unique_ptr<ProxyController> m_proxyController;
     std::unique_ptr<KeyValueStore> m_themeStore;
     std::unique_ptr<ThemePreferences> m_themePreferences;

@@ -2,10 +2,13 @@
 //   veyra-screenshot --route /login --out login.png [--size 1280x800]
 //                    [--theme orlivo|bright] [--dark] [--wait 1500]
 //                    [--set objectName.property=value ...]
-// With VEYRA_API_BASE_URLS pointing at a panel simulator, screens show its data.
+//                    [--login email:password] [--prop name=value ...]
+// With VEYRA_API_BASE_URLS pointing at a panel simulator, screens show its data;
+// --login signs in first, --prop hands properties to the route's screen.
 #include "app/application_root.h"
 #include "app/error_reporting.h"
 #include "app/fonts.h"
+#include "api/auth_repository.h"
 #include "components/shadow_image_provider.h"
 #include "state/app_state.h"
 #include "util/detached.h"
@@ -37,6 +40,15 @@ QObject *findNamed(QQuickItem *item, const QString &name)
     return nullptr;
 }
 
+QVariant parsedValue(const QString &value)
+{
+    if (value == QLatin1String("true") || value == QLatin1String("false"))
+        return value == QLatin1String("true");
+    bool isNumber = false;
+    const qlonglong number = value.toLongLong(&isNumber);
+    return isNumber ? QVariant(number) : QVariant(value);
+}
+
 bool applySetting(QQuickWindow *window, const QString &assignment)
 {
     const qsizetype equals = assignment.indexOf(u'=');
@@ -51,10 +63,7 @@ bool applySetting(QQuickWindow *window, const QString &assignment)
         qWarning().noquote() << "no object named" << objectName;
         return false;
     }
-    QVariant variant(value);
-    if (value == QLatin1String("true") || value == QLatin1String("false"))
-        variant = value == QLatin1String("true");
-    return target->setProperty(property.toUtf8().constData(), variant);
+    return target->setProperty(property.toUtf8().constData(), parsedValue(value));
 }
 
 } // namespace
@@ -74,6 +83,8 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("dark"), QStringLiteral("Use the dark variant.")});
     parser.addOption({QStringLiteral("wait"), QStringLiteral("Milliseconds to wait before grabbing."), QStringLiteral("ms"), QStringLiteral("1500")});
     parser.addOption({QStringLiteral("set"), QStringLiteral("Set objectName.property=value after loading."), QStringLiteral("assignment")});
+    parser.addOption({QStringLiteral("login"), QStringLiteral("Sign in first."), QStringLiteral("email:password")});
+    parser.addOption({QStringLiteral("prop"), QStringLiteral("Property name=value of the route's screen."), QStringLiteral("assignment")});
     parser.process(app);
     if (!parser.isSet(QStringLiteral("out"))) {
         qCritical("--out is required");
@@ -100,23 +111,46 @@ int main(int argc, char *argv[])
     const QStringList size = parser.value(QStringLiteral("size")).split(u'x');
     if (size.size() == 2)
         window->resize(size[0].toInt(), size[1].toInt());
-    root.router().pushAndClear(parser.value(QStringLiteral("route")));
+    QVariantMap properties;
+    for (const QString &assignment : parser.values(QStringLiteral("prop"))) {
+        const qsizetype equals = assignment.indexOf(u'=');
+        if (equals > 0)
+            properties.insert(assignment.left(equals), parsedValue(assignment.mid(equals + 1)));
+    }
 
-    const int wait = parser.value(QStringLiteral("wait")).toInt();
-    QTimer::singleShot(wait / 2, &app, [&] {
-        for (const QString &assignment : parser.values(QStringLiteral("set"))) {
-            if (!applySetting(window, assignment))
-                qWarning().noquote() << "cannot apply" << assignment;
-        }
-    });
     int status = 0;
-    QTimer::singleShot(wait, &app, [&] {
-        const QImage image = window->grabWindow();
-        if (image.isNull() || !image.save(parser.value(QStringLiteral("out")))) {
-            qCritical("cannot write the screenshot");
-            status = 1;
-        }
-        app.exit(status);
-    });
+    const int wait = parser.value(QStringLiteral("wait")).toInt();
+    const auto showAndGrab = [&] {
+        root.router().pushAndClear(parser.value(QStringLiteral("route")), properties);
+        QTimer::singleShot(wait / 2, &app, [&] {
+            for (const QString &assignment : parser.values(QStringLiteral("set"))) {
+                if (!applySetting(window, assignment))
+                    qWarning().noquote() << "cannot apply" << assignment;
+            }
+        });
+        QTimer::singleShot(wait, &app, [&] {
+            const QImage image = window->grabWindow();
+            if (image.isNull() || !image.save(parser.value(QStringLiteral("out")))) {
+                qCritical("cannot write the screenshot");
+                status = 1;
+            }
+            app.exit(status);
+        });
+    };
+    const QString login = parser.value(QStringLiteral("login"));
+    const qsizetype colon = login.indexOf(u':');
+    if (colon > 0) {
+        // The lambda lives until exec() returns, so its captures outlive the coroutine.
+        const auto signInAndShow = [&]() -> QCoro::Task<> {
+            co_await root.state().services().authRepository->login(login.left(colon), login.mid(colon + 1), false);
+            showAndGrab();
+        };
+        Detached::start(signInAndShow(), [&](std::exception_ptr error) {
+            qCritical().noquote() << "cannot sign in:" << Detached::describe(error);
+            app.exit(1);
+        });
+    } else {
+        showAndGrab();
+    }
     return app.exec();
 }
