@@ -3,9 +3,11 @@
 #include "api/api_client.h"
 #include "api/api_config.h"
 #include "api/auth_repository.h"
+#include "api/invite_repository.h"
 #include "api/node_repository.h"
 #include "api/order_repository.h"
 #include "api/plan_repository.h"
+#include "api/ticket_repository.h"
 #include "api/token_store.h"
 #include "api/user_repository.h"
 #include "app/app_scope.h"
@@ -30,6 +32,8 @@ ApplicationRoot::ApplicationRoot(QObject *parent)
     m_nodeRepository = std::make_unique<NodeRepository>(*m_apiClient);
     m_planRepository = std::make_unique<PlanRepository>(*m_apiClient);
     m_orderRepository = std::make_unique<OrderRepository>(*m_apiClient);
+    m_ticketRepository = std::make_unique<TicketRepository>(*m_apiClient);
+    m_inviteRepository = std::make_unique<InviteRepository>(*m_apiClient);
     m_proxyController = createProxyController();
     // A store of its own over the same file: writes to the file are serialized per path.
     m_themeStore = defaultKeyValueStore();
@@ -41,6 +45,8 @@ ApplicationRoot::ApplicationRoot(QObject *parent)
     services.nodeRepository = m_nodeRepository.get();
     services.planRepository = m_planRepository.get();
     services.orderRepository = m_orderRepository.get();
+    services.ticketRepository = m_ticketRepository.get();
+    services.inviteRepository = m_inviteRepository.get();
     services.proxyController = m_proxyController.get();
     services.themePreferences = m_themePreferences.get();
     services.tokenStore = m_tokenStore.get();

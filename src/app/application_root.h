@@ -35,6 +35,8 @@ private:
     std::unique_ptr<NodeRepository> m_nodeRepository;
     std::unique_ptr<PlanRepository> m_planRepository;
     std::unique_ptr<OrderRepository> m_orderRepository;
+    std::unique_ptr<TicketRepository> m_ticketRepository;
+    std::unique_ptr<InviteRepository> m_inviteRepository;
     std::unique_ptr<ProxyController> m_proxyController;
     std::unique_ptr<KeyValueStore> m_themeStore;
     std::unique_ptr<ThemePreferences> m_themePreferences;

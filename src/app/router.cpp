@@ -14,12 +14,13 @@ struct Route
     const char *file; // relative to the module's resource folder
 };
 
-constexpr std::array<Route, 9> kRoutes = {{
+constexpr std::array<Route, 10> kRoutes = {{
     {"/", "screens/SplashScreen.qml"},
     {"/login", "screens/LoginScreen.qml"},
     {"/main", "screens/windows/DesktopShell.qml"},
     {"/profile/ticket", "screens/sub/TicketScreen.qml"},
     {"/profile/ticket/create", "screens/sub/TicketCreateScreen.qml"},
+    {"/profile/ticket/detail", "screens/sub/TicketDetailScreen.qml"},
     {"/profile/orders", "screens/sub/OrderScreen.qml"},
     {"/profile/invite", "screens/sub/InviteScreen.qml"},
     {"/profile/agent", "screens/sub/AgentScreen.qml"},
@@ -113,6 +114,11 @@ bool Router::navigate(Operation operation, const QString &route, const QVariantM
 void Router::provide(Router *router)
 {
     s_instance = router;
+}
+
+Router *Router::current()
+{
+    return s_instance;
 }
 
 Router *Router::create(QQmlEngine *, QJSEngine *)

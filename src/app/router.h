@@ -44,6 +44,8 @@ public:
 
     // The instance QML gets; the application root installs its own.
     static void provide(Router *router);
+    // The installed instance, or nullptr outside the application.
+    static Router *current();
     static Router *create(QQmlEngine *, QJSEngine *);
 
 Q_SIGNALS:

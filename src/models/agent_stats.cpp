@@ -2,6 +2,26 @@
 
 #include "models/lenient_json.h"
 
+AgentStats AgentStats::fromJson(const nlohmann::ordered_json &json)
+{
+    const auto member = [&json](const char *key) -> qint64 {
+        if (!json.is_object())
+            return 0;
+        const auto it = json.find(key);
+        return it == json.end() ? 0 : _asInt(*it);
+    };
+    AgentStats stats;
+    stats.agentLevel = member("agent_level");
+    stats.agentCommissionBalance = member("agent_commission_balance");
+    stats.todayInvites = member("today_invites");
+    stats.monthInvites = member("month_invites");
+    stats.totalInvites = member("total_invites");
+    stats.todayRecharge = member("today_recharge");
+    stats.monthRecharge = member("month_recharge");
+    stats.totalRecharge = member("total_recharge");
+    return stats;
+}
+
 qint64 AgentStats::_asInt(const nlohmann::ordered_json &value)
 {
     if (value.is_string())

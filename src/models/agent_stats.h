@@ -8,6 +8,20 @@
 class AgentStats
 {
 public:
+    qint64 agentLevel = 0;
+    qint64 agentCommissionBalance = 0; // cents
+    qint64 todayInvites = 0;
+    qint64 monthInvites = 0;
+    qint64 totalInvites = 0;
+    qint64 todayRecharge = 0; // cents
+    qint64 monthRecharge = 0; // cents
+    qint64 totalRecharge = 0; // cents
+
+    // Every figure by _asInt of its member; anything but an object gives zeros.
+    static AgentStats fromJson(const nlohmann::ordered_json &json);
+
+    QString agentCommissionYuan() const { return yuan(agentCommissionBalance); }
+
     // An integer as it is, another number truncated toward zero, a decimal
     // text parsed (surrounding blanks allowed); anything else, or a text that
     // does not parse, gives 0.

@@ -4,6 +4,9 @@
 #include "models/lenient_json.h"
 #include "util/format.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -24,6 +27,18 @@ QString preferredText(const Json &subscribe, const Json &info, const char *key)
     if (!first.is_null())
         return LenientJson::textForm(first);
     return LenientJson::textForm(member(info, key));
+}
+
+// Upload plus download; absurd counters saturate instead of overflowing.
+qint64 saturatingSum(qint64 a, qint64 b)
+{
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    constexpr qint64 min = std::numeric_limits<qint64>::min();
+    if (b > 0 && a > max - b)
+        return max;
+    if (b < 0 && a < min - b)
+        return min;
+    return a + b;
 }
 
 } // namespace
@@ -51,7 +66,7 @@ UserProfile UserProfile::fromSubscribeAndInfo(const Json &subscribe, const Json 
         profile.planName = LenientJson::textForm(planName);
     else if (profile.planId && *profile.planId >= 1)
         profile.planName = QStringLiteral("套餐 #") + QString::number(*profile.planId);
-    profile.usedBytes = AgentStats::_asInt(member(subscribe, "u")) + AgentStats::_asInt(member(subscribe, "d"));
+    profile.usedBytes = saturatingSum(AgentStats::_asInt(member(subscribe, "u")), AgentStats::_asInt(member(subscribe, "d")));
     profile.totalBytes = AgentStats::_asInt(member(subscribe, "transfer_enable"));
     profile.expiredAt = _asIntOrNull(member(subscribe, "expired_at"));
     if (!profile.expiredAt)
@@ -70,4 +85,26 @@ QString UserProfile::displayName() const
 QString UserProfile::expireDisplay() const
 {
     return Format::formatDate(expiredAt).value_or(QStringLiteral("长期有效"));
+}
+
+double UserProfile::usedFraction() const
+{
+    if (totalBytes == 0)
+        return 0;
+    return std::clamp(static_cast<double>(usedBytes) / static_cast<double>(totalBytes), 0.0, 1.0);
+}
+
+QString UserProfile::usedPercent() const
+{
+    return QString::number(usedFraction() * 100, 'f', 1) + u'%';
+}
+
+QString UserProfile::totalDisplay() const
+{
+    return totalBytes == 0 ? QStringLiteral("无限") : Format::formatBytes(totalBytes);
+}
+
+QString UserProfile::usedDisplay() const
+{
+    return Format::formatBytes(usedBytes);
 }

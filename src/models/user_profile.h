@@ -20,6 +20,13 @@ struct UserProfile
     static UserProfile fromSubscribeAndInfo(const nlohmann::ordered_json &subscribe,
                                             const nlohmann::ordered_json &info = nlohmann::ordered_json::object());
 
+    // Used over total, clamped to 0…1; 0 when the traffic is unlimited.
+    double usedFraction() const;
+    // The fraction in percent with one decimal and "%", e.g. "37.5%".
+    QString usedPercent() const;
+    // The traffic allowance, or "无限" when it is unlimited.
+    QString totalDisplay() const;
+    QString usedDisplay() const;
     // The e-mail's local part, the e-mail, or "用户".
     QString displayName() const;
     // The expiry date, or "长期有效".

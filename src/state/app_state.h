@@ -125,6 +125,11 @@ public:
     int proxyTickCount() const { return m_proxyTickCount; }
     bool proxyTickerActive() const { return m_proxyTicker != nullptr; }
 
+    // Signs out: stops the proxy (the login screen has no control for it),
+    // then clears the stored login. A failed stop becomes `proxyError` and does
+    // not keep the user signed in.
+    QCoro::Task<> logout();
+
     // The restore the splash screen runs: theme, stored login, proxy status (no notification).
     QCoro::Task<> initializeSession();
 

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace Format {
 
@@ -24,6 +25,10 @@ QString formatBytes(qint64 bytes)
 std::optional<QString> formatDate(std::optional<qint64> unixSeconds)
 {
     if (!unixSeconds || *unixSeconds == 0)
+        return std::nullopt;
+    // Beyond this the milliseconds overflow 64 bits: no calendar date.
+    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 1000;
+    if (*unixSeconds > limit || *unixSeconds < -limit)
         return std::nullopt;
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(*unixSeconds * 1000, Qt::LocalTime);
     if (!local.isValid())

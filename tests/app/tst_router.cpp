@@ -11,7 +11,7 @@ private Q_SLOTS:
     void everyRouteHasAView()
     {
         const QStringList names = Router::routeNames();
-        QCOMPARE(names.size(), 9);
+        QCOMPARE(names.size(), 10);
         for (const QString &name : names) {
             const QUrl url = Router::pageUrl(name);
             QVERIFY2(!url.isEmpty(), qPrintable(name));

@@ -28,11 +28,11 @@ quint16 closedPort()
 std::vector<std::shared_ptr<ServerNode>> worldNodes(quint16 port)
 {
     return {
-        node(1, QStringLiteral("Zeta"), QStringLiteral("欧洲"), port),
-        node(2, QStringLiteral("Alpha"), QStringLiteral("亚洲"), port),
-        node(3, QStringLiteral("Beta"), QStringLiteral("亚洲"), port),
-        node(4, QStringLiteral("Gamma"), QStringLiteral("美洲"), port),
-        node(5, QStringLiteral("Delta"), QStringLiteral("亚洲"), port),
+        node(1, QStringLiteral("Zeta"), QStringLiteral("德国"), port),
+        node(2, QStringLiteral("Alpha"), QStringLiteral("日本"), port),
+        node(3, QStringLiteral("Beta"), QStringLiteral("香港"), port),
+        node(4, QStringLiteral("Gamma"), QStringLiteral("美国"), port),
+        node(5, QStringLiteral("Delta"), QStringLiteral("日本"), port),
     };
 }
 
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QTcpServer listening;
         QVERIFY(listening.listen(QHostAddress::LocalHost, 0));
         auto nodes = worldNodes(closedPort());
-        nodes.push_back(node(6, QStringLiteral("Zulu"), QStringLiteral("欧洲"), listening.serverPort()));
+        nodes.push_back(node(6, QStringLiteral("Zulu"), QStringLiteral("德国"), listening.serverPort()));
         Client client(nodes);
         ViewHarness view(QStringLiteral("qrc:/qt/qml/Veyra/screens/NodesScreen.qml"), client.state);
         QVERIFY(view.root);

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace std::chrono_literals;
 
 class TestFormat : public QObject
@@ -60,6 +62,9 @@ private Q_SLOTS:
         const QString expected = QDateTime::fromSecsSinceEpoch(noon, Qt::LocalTime).date().toString(QStringLiteral("yyyy-MM-dd"));
         QCOMPARE(Format::formatDate(noon), expected);
         QCOMPARE(Formatter::date(0), QString());
+        // Milliseconds beyond 64 bits: no date instead of an overflow.
+        QVERIFY(!Format::formatDate(std::numeric_limits<qint64>::max()));
+        QVERIFY(!Format::formatDate(std::numeric_limits<qint64>::min()));
     }
 };
 

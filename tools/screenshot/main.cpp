@@ -3,9 +3,10 @@
 //                    [--theme orlivo|bright] [--dark] [--wait 1500]
 //                    [--login email:password]
 //                    [--set objectName.property=value ...]
-//                    [--invoke objectName.method[=number] ...]
+//                    [--prop name=value ...] [--invoke objectName.method[=number] ...]
 // With VEYRA_API_BASE_URLS pointing at a panel simulator, screens show its data.
-// --login signs in first and loads the profile, nodes and plans, as the shell would.
+// --login signs in first and loads the profile, nodes and plans, as the shell would;
+// --prop hands properties to the route's screen.
 #include "api/auth_repository.h"
 #include "app/application_root.h"
 #include "app/error_reporting.h"
@@ -41,6 +42,15 @@ QObject *findNamed(QQuickItem *item, const QString &name)
     return nullptr;
 }
 
+QVariant parsedValue(const QString &value)
+{
+    if (value == QLatin1String("true") || value == QLatin1String("false"))
+        return value == QLatin1String("true");
+    bool isNumber = false;
+    const qlonglong number = value.toLongLong(&isNumber);
+    return isNumber ? QVariant(number) : QVariant(value);
+}
+
 bool applySetting(QQuickWindow *window, const QString &assignment)
 {
     const qsizetype equals = assignment.indexOf(u'=');
@@ -55,10 +65,7 @@ bool applySetting(QQuickWindow *window, const QString &assignment)
         qWarning().noquote() << "no object named" << objectName;
         return false;
     }
-    QVariant variant(value);
-    if (value == QLatin1String("true") || value == QLatin1String("false"))
-        variant = value == QLatin1String("true");
-    return target->setProperty(property.toUtf8().constData(), variant);
+    return target->setProperty(property.toUtf8().constData(), parsedValue(value));
 }
 
 // Calls an invokable, with one number argument when "=number" follows.
@@ -112,6 +119,7 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("set"), QStringLiteral("Set objectName.property=value after loading."), QStringLiteral("assignment")});
     parser.addOption({QStringLiteral("invoke"), QStringLiteral("Call objectName.method[=number] after the settings."), QStringLiteral("call")});
     parser.addOption({QStringLiteral("login"), QStringLiteral("Sign in first (development accounts only)."), QStringLiteral("email:password")});
+    parser.addOption({QStringLiteral("prop"), QStringLiteral("Property name=value of the route's screen."), QStringLiteral("assignment")});
     parser.process(app);
     if (!parser.isSet(QStringLiteral("out"))) {
         qCritical("--out is required");
@@ -138,10 +146,17 @@ int main(int argc, char *argv[])
     const QStringList size = parser.value(QStringLiteral("size")).split(u'x');
     if (size.size() == 2)
         window->resize(size[0].toInt(), size[1].toInt());
-    const int wait = parser.value(QStringLiteral("wait")).toInt();
+    QVariantMap properties;
+    for (const QString &assignment : parser.values(QStringLiteral("prop"))) {
+        const qsizetype equals = assignment.indexOf(u'=');
+        if (equals > 0)
+            properties.insert(assignment.left(equals), parsedValue(assignment.mid(equals + 1)));
+    }
+
     int status = 0;
+    const int wait = parser.value(QStringLiteral("wait")).toInt();
     const auto showAndGrab = [&] {
-        root.router().pushAndClear(parser.value(QStringLiteral("route")));
+        root.router().pushAndClear(parser.value(QStringLiteral("route")), properties);
         QTimer::singleShot(wait / 2, &app, [&] {
             for (const QString &assignment : parser.values(QStringLiteral("set"))) {
                 if (!applySetting(window, assignment))

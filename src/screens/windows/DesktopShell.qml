@@ -28,7 +28,7 @@ Rectangle {
         { label: "邀请", icon: DesktopIcons.personAdd, selectedIcon: DesktopIcons.groupAdd,
           source: "../sub/InviteScreen.qml", embedded: true },
         { label: "我的", icon: DesktopIcons.personOutline, selectedIcon: DesktopIcons.person,
-          placeholder: true }
+          source: "../ProfileScreen.qml" }
     ]
 
     color: Theme.windowBackground

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -210,6 +211,50 @@ void PanelServer::addAdminRoutes()
         const ApiRequest copy = ApiRequest::from(request);
         send(responder, copy, adminFaults(copy));
     });
+    m_server.route(QStringLiteral("/__admin/accounts"), [this](const QHttpServerRequest &request,
+                                                               QHttpServerResponder &&responder) {
+        const ApiRequest copy = ApiRequest::from(request);
+        send(responder, copy, adminAccounts(copy));
+    });
+}
+
+// Sets an account's place in the invite programme, as the operator does when
+// it admits an application or grants an agent level.
+ApiReply PanelServer::adminAccounts(const ApiRequest &request)
+{
+    if (request.method != kPost)
+        return ApiReply::error(405, QStringLiteral("use POST"));
+    const auto body = request.jsonBody();
+    if (!body)
+        return ApiReply::error(400, QStringLiteral("body must be a JSON object"));
+    Account *account = m_store.accountByEmail(body->value(QStringLiteral("email")).toString().trimmed().toLower());
+    if (!account)
+        return ApiReply::error(404, QStringLiteral("no account with this \"email\""));
+    const auto number = [&](const char *key, qint64 low, qint64 high) -> std::optional<std::optional<qint64>> {
+        const QJsonValue value = body->value(QLatin1String(key));
+        if (value.isUndefined())
+            return std::optional<qint64>();
+        const auto parsed = integerMember(value);
+        if (!parsed || *parsed < low || *parsed > high)
+            return std::nullopt;
+        return parsed;
+    };
+    const auto affStatus = number("aff_status", 0, 2);
+    const auto agentLevel = number("agent_level", 0, 9);
+    const QJsonValue applyRequired = body->value(QStringLiteral("aff_apply_required"));
+    if (!affStatus || !agentLevel || !(applyRequired.isUndefined() || applyRequired.isBool()))
+        return ApiReply::error(422, QStringLiteral("\"aff_status\" is 0-2, \"agent_level\" 0-9, \"aff_apply_required\" a boolean"));
+    if (*affStatus)
+        account->affStatus = int(**affStatus);
+    if (*agentLevel)
+        account->agentLevel = int(**agentLevel);
+    if (applyRequired.isBool())
+        account->affApplyRequired = applyRequired.toBool();
+    m_store.commit();
+    return ApiReply::data(QJsonObject{{QStringLiteral("email"), account->email},
+                                      {QStringLiteral("aff_status"), account->affStatus},
+                                      {QStringLiteral("aff_apply_required"), account->affApplyRequired},
+                                      {QStringLiteral("agent_level"), account->agentLevel}});
 }
 
 ApiReply PanelServer::adminFaults(const ApiRequest &request)

@@ -55,6 +55,7 @@ private:
     void serveApi(const ApiRoute &route, const ApiRequest &request, QHttpServerResponder &&responder);
     ApiReply answer(const ApiRoute &route, const ApiRequest &request);
     ApiReply adminFaults(const ApiRequest &request);
+    ApiReply adminAccounts(const ApiRequest &request);
     void send(QHttpServerResponder &responder, const ApiRequest &request, const ApiReply &reply);
 
     AccountStore &m_store;

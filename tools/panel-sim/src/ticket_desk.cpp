@@ -11,6 +11,8 @@
 
 namespace {
 
+const QString kAgentApplicationSubject = QStringLiteral("申请成为代理");
+
 const QStringList &cannedAnswers()
 {
     static const QStringList answers{
@@ -101,6 +103,11 @@ ApiReply TicketDesk::create(Account &account, const ApiRequest &request)
     const QString message = textMember(body->value(QStringLiteral("message"))).trimmed();
     if (subject.isEmpty() || message.isEmpty())
         return ApiReply::error(422, QStringLiteral("请填写工单主题和内容"));
+
+    // An agent application (the client files it as a ticket) puts the account
+    // under review, so that the invite screen shows the application's progress.
+    if (subject == kAgentApplicationSubject && account.affStatus == 0 && account.agentLevel == 0)
+        account.affStatus = 1;
 
     Ticket ticket;
     ticket.userId = account.id;

@@ -54,6 +54,7 @@ private slots:
     void nodeEndpointsAcceptOrRefuse();
     void ticketConversation();
     void inviteProgramme();
+    void agentApplicationAndAdmission();
 
 private:
     SimResponse checkLogin(const QString &token);
@@ -463,6 +464,46 @@ void TestPanelApi::inviteProgramme()
     const SimResponse refused = fresh.post(QStringLiteral("/api/v1/user/invite/save"));
     QCOMPARE(refused.status, 400);
     QVERIFY(!refused.message().isEmpty());
+}
+
+void TestPanelApi::agentApplicationAndAdmission()
+{
+    SimClient fresh(m_sim.baseUrl());
+    QVERIFY(!fresh.registerFresh(QStringLiteral("agent")).isEmpty());
+    const auto stat = [&] {
+        return fresh.get(QStringLiteral("/api/v1/user/invite/fetch")).data()[QStringLiteral("stat")].toObject();
+    };
+
+    // An ordinary ticket changes nothing; the application puts the account under review.
+    const auto file = [&](const QString &subject) {
+        return fresh.post(QStringLiteral("/api/v1/user/ticket/save"),
+                          QJsonObject{{QStringLiteral("subject"), subject},
+                                      {QStringLiteral("message"), QStringLiteral("text")},
+                                      {QStringLiteral("level"), 0}}).status;
+    };
+    QCOMPARE(file(QStringLiteral("节点问题")), 200);
+    QCOMPARE(stat().value(QStringLiteral("aff_status")).toInt(), 0);
+    QCOMPARE(file(QStringLiteral("申请成为代理")), 200);
+    QCOMPARE(stat().value(QStringLiteral("aff_status")).toInt(), 1);
+    QCOMPARE(fresh.post(QStringLiteral("/api/v1/user/invite/save")).status, 400);
+
+    // The operator admits it: codes can be made.
+    SimClient admin(m_sim.baseUrl());
+    const QString email = fresh.get(QStringLiteral("/api/v1/user/info")).data()[QStringLiteral("email")].toString();
+    const SimResponse admitted = admin.post(QStringLiteral("/__admin/accounts"),
+                                            QJsonObject{{QStringLiteral("email"), email.toUpper()},
+                                                        {QStringLiteral("aff_status"), 2}});
+    QCOMPARE(admitted.status, 200);
+    QCOMPARE(admitted.data()[QStringLiteral("aff_status")].toInt(), 2);
+    QCOMPARE(admitted.data()[QStringLiteral("agent_level")].toInt(), 0);
+    QCOMPARE(fresh.post(QStringLiteral("/api/v1/user/invite/save")).status, 200);
+
+    QCOMPARE(admin.post(QStringLiteral("/__admin/accounts"),
+                        QJsonObject{{QStringLiteral("email"), email}, {QStringLiteral("agent_level"), 10}}).status,
+             422);
+    QCOMPARE(admin.post(QStringLiteral("/__admin/accounts"),
+                        QJsonObject{{QStringLiteral("email"), QStringLiteral("nobody@mail.example")}}).status,
+             404);
 }
 
 QTEST_GUILESS_MAIN(TestPanelApi)

@@ -1,0 +1,5 @@
+# Tickets and the invite programme.
+list(APPEND VEYRA_SOURCES
+    models/ticket_item.h models/ticket_item.cpp
+    models/invite_data.h models/invite_data.cpp
+)

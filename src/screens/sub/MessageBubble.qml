@@ -1,0 +1,62 @@
+import QtQuick
+import QtQuick.Layouts
+import Veyra
+
+// One message of the conversation: the user's own on the right in the primary
+// tint, support's on the left on the surface colour.
+Item {
+    id: bubble
+
+    required property string message
+    required property bool isMe
+    required property string date
+
+    implicitHeight: frame.implicitHeight
+    Accessible.role: Accessible.StaticText
+    Accessible.name: (isMe ? "我" : "客服") + "：" + message + (date !== "" ? "，" + date : "")
+
+    Rectangle {
+        id: frame
+        anchors.right: bubble.isMe ? parent.right : undefined
+        anchors.left: bubble.isMe ? undefined : parent.left
+        width: Math.min(320, bubble.width, content.implicitWidth + 28)
+        implicitHeight: content.implicitHeight + 20
+        radius: 16
+        color: bubble.isMe ? Theme.primaryTint : Theme.surface
+        border.width: 1
+        border.color: Theme.divider
+
+        ColumnLayout {
+            id: content
+            x: 14
+            y: 10
+            width: frame.width - 28
+            spacing: 4
+            Text {
+                text: bubble.isMe ? "我" : "客服"
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                color: bubble.isMe ? Theme.accent : AccountIcons.secondaryText
+                Layout.alignment: bubble.isMe ? Qt.AlignRight : Qt.AlignLeft
+            }
+            Text {
+                id: body
+                text: bubble.message
+                font.pixelSize: 14
+                color: Theme.headlineText
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                horizontalAlignment: bubble.isMe ? Text.AlignRight : Text.AlignLeft
+                Layout.fillWidth: true
+                Layout.maximumWidth: 320 - 28
+            }
+            Text {
+                visible: bubble.date !== ""
+                text: bubble.date
+                font.pixelSize: 11
+                color: AccountIcons.faintText
+                Layout.alignment: bubble.isMe ? Qt.AlignRight : Qt.AlignLeft
+            }
+        }
+    }
+}

@@ -1,0 +1,3 @@
+list(APPEND VEYRA_SOURCES
+    state/app_state_account.cpp
+)

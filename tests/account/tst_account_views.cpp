@@ -1,0 +1,255 @@
+// The account views load without QML warnings and bind to their controllers:
+// the edge cases a user sees first (empty list, no code, unlimited traffic,
+// closed ticket) over fixed answers, no panel.
+#include "api/invite_repository.h"
+#include "api/ticket_repository.h"
+#include "api/user_repository.h"
+#include "app/app_scope.h"
+#include "app/router.h"
+#include "components/shadow_image_provider.h"
+#include "state/app_state.h"
+
+#include "account_fixture.h"
+#include "run_sync.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace AccountFixture;
+
+namespace {
+
+QStringList s_warnings;
+QtMessageHandler s_previous = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        s_warnings << message;
+    if (s_previous)
+        s_previous(type, context, message);
+}
+
+class FixedTickets : public TicketRepository
+{
+public:
+    using TicketRepository::TicketRepository;
+    std::vector<TicketItem> list;
+    TicketItem detail;
+    QCoro::Task<std::vector<TicketItem>> fetchTickets() override { co_return std::vector<TicketItem>(list); }
+    QCoro::Task<TicketItem> fetchTicketDetail(qint64) override { co_return TicketItem(detail); }
+};
+
+class FixedInvites : public InviteRepository
+{
+public:
+    using InviteRepository::InviteRepository;
+    InviteData invite;
+    AgentStats stats;
+    QCoro::Task<InviteData> fetchInvite() override { co_return InviteData(invite); }
+    QCoro::Task<AgentStats> fetchAgentStats() override { co_return AgentStats(stats); }
+};
+
+class FixedUsers : public UserRepository
+{
+public:
+    using UserRepository::UserRepository;
+    QCoro::Task<UserProfile> fetchProfile() override
+    {
+        const nlohmann::ordered_json subscribe = {
+            {"email", "ann@mail.example"}, {"uuid", "9d3e-uuid"}, {"u", 1536}, {"transfer_enable", 0}};
+        co_return UserProfile::fromSubscribeAndInfo(subscribe);
+    }
+};
+
+TicketItem ticket(qint64 id, int status)
+{
+    TicketItem item;
+    item.id = id;
+    item.subject = QStringLiteral("工单 %1").arg(id);
+    item.status = status;
+    item.messages = {{QStringLiteral("你好"), true, 1741348800}, {QStringLiteral("已处理"), false, std::nullopt}};
+    return item;
+}
+
+// Visible items by name through the item tree (delegates and loaded content
+// have no QObject parent chain to the root).
+QList<QQuickItem *> visibleNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    QList<QQuickItem *> pending{root};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeLast();
+        if (!item->isVisible())
+            continue;
+        if (item->objectName() == name)
+            found << item;
+        pending << item->childItems();
+    }
+    return found;
+}
+
+} // namespace
+
+class TestAccountViews : public QObject
+{
+    Q_OBJECT
+
+    Session m_session{QString()};
+    FixedTickets m_tickets{m_session.api};
+    FixedInvites m_invites{m_session.api};
+    FixedUsers m_users{m_session.api};
+    std::unique_ptr<AppState> m_state;
+    Router m_router{nullptr};
+
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<QQuickItem> m_root;
+
+    QQuickItem *show(const QString &file, const QVariantMap &properties = {})
+    {
+        m_root.reset();
+        QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/qt/qml/Veyra/") + file));
+        m_root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(properties)));
+        if (!m_root) {
+            qWarning().noquote() << component.errorString();
+            return nullptr;
+        }
+        m_root->setParentItem(m_window->contentItem());
+        m_root->setSize(m_window->size());
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::processEvents();
+            QTest::qWait(20);
+        }
+        return m_root.get();
+    }
+
+    QQuickItem *one(const QString &name) const
+    {
+        const QList<QQuickItem *> found = visibleNamed(m_root.get(), name);
+        return found.size() == 1 ? found.first() : nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        AppServices services;
+        services.ticketRepository = &m_tickets;
+        services.inviteRepository = &m_invites;
+        services.userRepository = &m_users;
+        m_state = std::make_unique<AppState>(services);
+        AppScope::provide(m_state.get());
+        Router::provide(&m_router);
+        m_router.pushAndClear(QStringLiteral("/main"));
+
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        m_engine->addImageProvider(ShadowImageProvider::kId, new ShadowImageProvider);
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->resize(880, 900);
+        m_window->show();
+        s_previous = qInstallMessageHandler(collectWarnings);
+    }
+
+    void init() { s_warnings.clear(); }
+
+    void cleanup()
+    {
+        m_root.reset();
+        QVERIFY2(s_warnings.isEmpty(), qPrintable(s_warnings.join(u'\n')));
+    }
+
+    void cleanupTestCase()
+    {
+        qInstallMessageHandler(s_previous);
+        m_root.reset();
+        m_window.reset();
+        m_engine.reset();
+        AppScope::provide(nullptr);
+        Router::provide(nullptr);
+    }
+
+    void emptyTicketList()
+    {
+        m_tickets.list.clear();
+        QVERIFY(show(QStringLiteral("screens/sub/TicketScreen.qml"), {{QStringLiteral("embedded"), true}}));
+        QQuickItem *list = one(QStringLiteral("ticketList"));
+        QVERIFY(list);
+        QCOMPARE(list->property("mode").toString(), QStringLiteral("empty"));
+        QVERIFY(one(QStringLiteral("newTicketButton")));
+    }
+
+    void ticketRows()
+    {
+        m_tickets.list = {ticket(1, 0), ticket(2, 2), ticket(3, 1)};
+        QVERIFY(show(QStringLiteral("screens/sub/TicketScreen.qml")));
+        QCOMPARE(visibleNamed(m_root.get(), QStringLiteral("ticketRow")).size(), 3);
+    }
+
+    void closedTicketHidesTheReply()
+    {
+        m_tickets.detail = ticket(3, 1);
+        QVERIFY(show(QStringLiteral("screens/sub/TicketDetailScreen.qml"), {{QStringLiteral("ticketId"), 3}}));
+        QVERIFY(one(QStringLiteral("ticketDetail")));
+        QVERIFY(!one(QStringLiteral("replyField")));
+        QVERIFY(!one(QStringLiteral("closeTicketButton")));
+    }
+
+    void answeredTicketCanBeAnswered()
+    {
+        m_tickets.detail = ticket(2, 2);
+        QVERIFY(show(QStringLiteral("screens/sub/TicketDetailScreen.qml"), {{QStringLiteral("ticketId"), 2}}));
+        QVERIFY(one(QStringLiteral("replyField")));
+        QCOMPARE(one(QStringLiteral("sendReplyButton"))->property("label").toString(), QStringLiteral("发送回复"));
+        QCOMPARE(one(QStringLiteral("closeTicketButton"))->property("label").toString(), QStringLiteral("关闭工单"));
+    }
+
+    void subjectStopsAtEightyCharacters()
+    {
+        QVERIFY(show(QStringLiteral("screens/sub/TicketCreateScreen.qml")));
+        QQuickItem *subject = one(QStringLiteral("subjectField"));
+        QVERIFY(subject);
+        subject->forceActiveFocus();
+        for (int typed = 0; typed < 81; ++typed)
+            QTest::keyClick(m_window.get(), 'a');
+        QCOMPARE(subject->property("text").toString().size(), 80);
+    }
+
+    void inviteWithoutCode()
+    {
+        m_invites.invite = InviteData(); // no code, application required, not under review
+        QVERIFY(show(QStringLiteral("screens/sub/InviteScreen.qml"), {{QStringLiteral("embedded"), true}}));
+        QQuickItem *code = one(QStringLiteral("inviteCodeText"));
+        QVERIFY(code);
+        QCOMPARE(code->property("text").toString(), QStringLiteral("尚未生成"));
+        QVERIFY(!one(QStringLiteral("copyCodeButton")));
+    }
+
+    void agentWithoutLevel()
+    {
+        m_invites.stats = AgentStats();
+        QVERIFY(show(QStringLiteral("screens/sub/AgentScreen.qml")));
+        QQuickItem *body = one(QStringLiteral("agentBody"));
+        QVERIFY(body);
+        QCOMPARE(body->property("mode").toString(), QStringLiteral("value"));
+    }
+
+    void profileWithUnlimitedTraffic()
+    {
+        runSync(m_state->loadProfile());
+        QVERIFY(show(QStringLiteral("screens/ProfileScreen.qml")));
+        QQuickItem *name = one(QStringLiteral("profileDisplayName"));
+        QVERIFY(name);
+        QCOMPARE(name->property("text").toString(), QStringLiteral("ann"));
+        QCOMPARE(one(QStringLiteral("usedText"))->property("text").toString(), QStringLiteral("1.5 KB"));
+        QCOMPARE(one(QStringLiteral("totalText"))->property("text").toString(), QStringLiteral(" / 无限"));
+        QVERIFY(one(QStringLiteral("logoutButton")));
+        QVERIFY(!one(QStringLiteral("adBanner"))->property("activeFocusOnTab").toBool()); // no ad link: inert
+    }
+};
+
+QTEST_MAIN(TestAccountViews)
+#include "tst_account_views.moc"
