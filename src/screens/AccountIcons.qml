@@ -23,7 +23,7 @@ QtObject {
     readonly property string premium: "\ue7af"
 
     // Text and icons on the primary gradient: dark where the palette's primary is light.
-    readonly property color onPrimary: Theme.primary.hslLightness > 0.6 ? "#18181B" : "#FFFFFF"
+    readonly property color onPrimary: Theme.onPrimary
     readonly property color onAccent: Theme.accent.hslLightness > 0.6 ? "#18181B" : "#FFFFFF"
     // The grey of secondary labels, lighter on dark surfaces so that it stays readable.
     readonly property color secondaryText: Theme.dark ? "#A1A1AA" : "#6B6B70"
