@@ -47,6 +47,8 @@ Item {
         id: mapView
         objectName: "leafletMap"
         anchors.fill: parent
+        // Its cached layers reach past the view by a margin; nothing of them shows outside.
+        clip: true
         visible: cardState.geoReady
         minZoom: 1
         maxZoom: 6
