@@ -25,7 +25,8 @@ RowLayout {
             Layout.preferredWidth: 1 // equal shares of the row
             implicitHeight: label.implicitHeight + 18
             radius: height / 2
-            color: current ? "transparent" : Theme.mutedSurface
+            // A transparent rectangle draws nothing, not even its gradient.
+            color: Theme.mutedSurface
             gradient: current ? selectedGradient : null
             activeFocusOnTab: true
             border.width: activeFocus ? 2 : 0

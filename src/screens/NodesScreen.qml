@@ -65,13 +65,21 @@ FocusScope {
                 title: "节点"
                 subtitle: "按延迟与地区选择最适合的节点"
                 ToolButton {
+                    id: refreshButton
                     objectName: "refreshNodesButton"
                     implicitWidth: 44
                     implicitHeight: 44
-                    text: CommerceStyle.refresh
-                    font.family: AppFonts.icons
-                    font.pixelSize: 22
-                    palette.buttonText: Theme.headlineText
+                    contentItem: Icon {
+                        glyph: CommerceStyle.refresh
+                        size: 22
+                        color: Theme.headlineText
+                    }
+                    background: Rectangle {
+                        radius: width / 2
+                        color: refreshButton.down || refreshButton.hovered ? Theme.mutedSurface : "transparent"
+                        border.width: refreshButton.visualFocus ? 2 : 0
+                        border.color: Theme.primary
+                    }
                     ToolTip.visible: hovered || visualFocus
                     ToolTip.text: "刷新节点"
                     Accessible.role: Accessible.Button
