@@ -232,8 +232,8 @@ void LeafletVectorLayer::setNodes(SharedMapNodes nodes, std::optional<QString> s
 _LeafletVectorPainter LeafletVectorLayer::painter() const
 {
     _LeafletVectorPainter::Input input = m_input;
-    if (m_map)
-        input.camera = m_map->camera();
+    if (auto *map = qobject_cast<LeafletMapView *>(m_map.data()))
+        input.camera = map->camera();
     else
         input.camera.size = size();
     return _LeafletVectorPainter(input);
@@ -254,12 +254,12 @@ void LeafletVectorLayer::itemChange(ItemChange change, const ItemChangeData &val
 void LeafletVectorLayer::_followMap()
 {
     auto *map = qobject_cast<LeafletMapView *>(parentItem());
-    if (map == m_map)
+    if (static_cast<QQuickItem *>(map) == m_map.data())
         return;
     disconnect(m_mapConnection);
     m_map = map;
-    if (m_map)
-        m_mapConnection = connect(m_map, &LeafletMapView::cameraChanged, this, &LeafletVectorLayer::_changed);
+    if (map)
+        m_mapConnection = connect(map, &LeafletMapView::cameraChanged, this, &LeafletVectorLayer::_changed);
     update();
 }
 

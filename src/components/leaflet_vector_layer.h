@@ -86,7 +86,8 @@ private:
     void _changed();
 
     QPointer<MapSnapshotSelector> m_snapshot;
-    QPointer<LeafletMapView> m_map;
+    // As an item: while the map is being destroyed it is no longer a LeafletMapView.
+    QPointer<QQuickItem> m_map;
     QMetaObject::Connection m_mapConnection;
     bool m_geoReady = false;
     bool m_darkStyle = false;

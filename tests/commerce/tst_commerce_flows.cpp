@@ -146,7 +146,8 @@ private Q_SLOTS:
         QCOMPARE(texts(messages), QStringList{"订单已完成"});
         QCOMPARE(controller->resultKind(), QStringLiteral("completed"));
         QVERIFY(!controller->submitting());
-        const OrderItem *order = orderWith(panelOrders(), controller->lastTradeNo());
+        const OrderList orders = panelOrders();
+        const OrderItem *order = orderWith(orders, controller->lastTradeNo());
         QVERIFY(order);
         QCOMPARE(order->status, 3);
         QCOMPARE(order->totalAmount, 990);
