@@ -56,8 +56,15 @@ bool SingleInstance::claim()
     // Only a lock whose owner is gone is stale, however old it is.
     m_lock->setStaleLockTime(0);
     if (!m_lock->tryLock(0)) {
+        const bool heldByAnother = m_lock->error() == QLockFile::LockFailedError;
         m_lock.reset();
-        return false;
+        if (heldByAnother)
+            return false;
+        // No place for the lock (an unwritable runtime folder): run unguarded
+        // rather than not at all.
+        qWarning().noquote() << QStringLiteral("VeyraVPN cannot take its instance lock in %1; later launches will not find this one")
+                                    .arg(m_directory);
+        return true;
     }
     // The lock is ours: a socket still there was left by a process that is gone.
     QLocalServer::removeServer(socketPath());
@@ -84,10 +91,13 @@ bool SingleInstance::activateRunning(int timeoutMs)
                 if (!socket.waitForReadyRead(int(deadline.remainingTime())))
                     break;
             }
-            return socket.readAll().startsWith(_activateAnswer);
+            if (socket.readAll().startsWith(_activateAnswer))
+                return true;
+            break;
         }
         QThread::msleep(100);
     }
+    qWarning().noquote() << QStringLiteral("VeyraVPN is already running but did not answer; not starting a second client");
     return false;
 }
 

@@ -35,7 +35,9 @@ TrayIcon::TrayIcon(AppState &state, QObject *parent)
     , m_menu(std::make_unique<QMenu>())
     , m_icon(std::make_unique<QSystemTrayIcon>())
 {
-    const QImage logo(_logo);
+    // Trays draw 16 to 48 pixels (twice that on HiDPI): the 512-pixel logo
+    // would only cost memory.
+    const QImage logo = QImage(_logo).scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     m_connectedIcon = QIcon(QPixmap::fromImage(logo));
     m_disconnectedIcon = _greyed(logo);
 
