@@ -13,6 +13,7 @@ VEYRA_PACKAGES=(
     qml6-module-qt5compat-graphicaleffects qml6-module-qttest
     qcoro-qt6-dev nlohmann-json3-dev libsodium-dev
     fonts-wqy-microhei xvfb xauth
+    dpkg-dev libcap2-bin desktop-file-utils appstream trayer xdotool
 )
 
 veyra_install_packages() {

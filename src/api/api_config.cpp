@@ -35,12 +35,22 @@ QStringList resolveApiBaseUrls(const QString &endpointText, const QString &fallb
 
 QStringList resolveApiBaseUrls()
 {
+    return resolveApiBaseUrls(devOverridesEnabled() ? std::optional<QString>(qEnvironmentVariable("VEYRA_API_BASE_URLS"))
+                                                    : std::nullopt);
+}
+
+QStringList resolveApiBaseUrls(const std::optional<QString> &override)
+{
     // The override brings its own list only: no built-in host is mixed in.
-    const QString override = qEnvironmentVariable("VEYRA_API_BASE_URLS");
-    const QStringList overridden = resolveApiBaseUrls(override, QString());
+    const QStringList overridden = override ? resolveApiBaseUrls(*override, QString()) : QStringList();
     if (!overridden.isEmpty())
         return overridden;
     return resolveApiBaseUrls(_builtInEndpointText(), _fallbackBaseUrl());
+}
+
+bool devOverridesEnabled()
+{
+    return VEYRA_DEV_OVERRIDES != 0;
 }
 
 QString buildInviteCode()

@@ -5,6 +5,15 @@ set(VEYRA_API_BASE_URLS
     "https://panel1.orlivo.example;https://panel2.orlivo.example;https://panel3.orlivo.example;https://panel4.orlivo.example;https://panel5.orlivo.example"
     CACHE STRING "Panel base URLs built into the client (;-separated)")
 set(VEYRA_INVITE_CODE "" CACHE STRING "Invite code used for every registration instead of a typed one (empty: the user types one)")
+# A development build lets VEYRA_API_BASE_URLS replace the built-in hosts; a
+# release build (the package) ignores it, so nothing in a user's environment can
+# send their login to another host. A build with the stand-ins is a development build.
+option(VEYRA_DEV_OVERRIDES "Honour development overrides such as VEYRA_API_BASE_URLS (OFF for releases)" ${VEYRA_BUILD_TOOLS})
+if(VEYRA_DEV_OVERRIDES)
+    set(VEYRA_DEV_OVERRIDES_VALUE 1)
+else()
+    set(VEYRA_DEV_OVERRIDES_VALUE 0)
+endif()
 
 function(_veyra_c_string_literal value out)
     string(REPLACE "\\" "\\\\" value "${value}")

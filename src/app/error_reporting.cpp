@@ -56,7 +56,7 @@ QString Detached::describe(std::exception_ptr error)
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)
 {
     try {
-        return QGuiApplication::notify(receiver, event);
+        return QApplication::notify(receiver, event);
     } catch (...) {
         ErrorReporting::reportUnhandled(std::current_exception());
         return false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QString>
 
 #include <exception>
@@ -23,9 +23,10 @@ void watchEngine(QQmlEngine &engine);
 
 // An application whose event delivery is guarded: an exception thrown from an
 // event handler is reported and counts as handled instead of ending the process.
-class GuardedApplication : public QGuiApplication
+// A widgets application, because the tray icon and its menu are widgets.
+class GuardedApplication : public QApplication
 {
 public:
-    using QGuiApplication::QGuiApplication;
+    using QApplication::QApplication;
     bool notify(QObject *receiver, QEvent *event) override;
 };

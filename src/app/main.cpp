@@ -1,7 +1,11 @@
 #include "app/application_root.h"
+#include "app/command_line.h"
+#include "app/desktop_session.h"
 #include "app/error_reporting.h"
 #include "app/fonts.h"
+#include "app/renderer_choice.h"
 #include "app/shutdown_requests.h"
+#include "app/single_instance.h"
 #include "components/shadow_image_provider.h"
 
 #include <QIcon>
@@ -24,6 +28,12 @@ int run(int argc, char *argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("Orlivo"));
     QGuiApplication::setApplicationVersion(QStringLiteral(VEYRA_CLIENT_VERSION));
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/qt/qml/Veyra/assets/brand/veyravpn-logo.png")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.orlivo.VeyraVPN"));
+    // One client per user: a later launch shows the running one's window and leaves.
+    SingleInstance instance;
+    if (!instance.claim())
+        return instance.activateRunning() ? 0 : 1;
+    RendererChoice::apply();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     Fonts::install();
 
@@ -32,6 +42,8 @@ int run(int argc, char *argv[])
     ErrorReporting::watchEngine(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml")); // not a default import path before Qt 6.5
     engine.addImageProvider(ShadowImageProvider::kId, new ShadowImageProvider);
+    // Shown by the desktop session once it has its remembered place.
+    engine.setInitialProperties({{QStringLiteral("visible"), false}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Veyra/app/Main.qml")));
     if (engine.rootObjects().isEmpty()) {
         // The main view failed to build: show the fixed start-up error instead.
@@ -39,6 +51,9 @@ int run(int argc, char *argv[])
         if (engine.rootObjects().isEmpty())
             return 1;
     }
+    DesktopSession desktop(root.state(), instance, DesktopSession::defaultOptions());
+    if (auto *window = qobject_cast<QWindow *>(engine.rootObjects().constFirst()))
+        desktop.attach(window);
     return app.exec();
 }
 
@@ -46,6 +61,8 @@ int run(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    if (const auto answered = CommandLine::answerInformational(argc, argv))
+        return *answered;
     try {
         return run(argc, argv);
     } catch (...) {

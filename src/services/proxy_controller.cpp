@@ -1,5 +1,6 @@
 #include "services/proxy_controller.h"
 
+#include "platform/tun_privilege.h"
 #include "services/core_config_builder.h"
 
 std::chrono::milliseconds ProxyStatus::duration(const QDateTime &now) const
@@ -33,6 +34,9 @@ ProxyException ProxyException::config(const CoreConfigException &error)
 
 QString ProxyException::_readableForCode(const QString &code)
 {
+    // The right the core lacks differs per system.
+    if (code == QLatin1String("CORE_TUN_PERMISSION_DENIED"))
+        return TunPrivilege::deniedMessage();
     static const std::pair<const char *, const char *> messages[] = {
         {"VPN_PERMISSION_DENIED", "未授予 Android VPN 权限"},
         {"VPN_PERMISSION_PENDING", "VPN 权限请求正在处理中"},
@@ -41,7 +45,6 @@ QString ProxyException::_readableForCode(const QString &code)
         {"CORE_BINARY_MISSING", "安装包缺少 Orlivo-Core 核心文件"},
         {"CORE_ASSET_MISSING", "安装包缺少核心资源文件"},
         {"CORE_TUN_SETUP_FAILED", "系统 VPN 通道创建失败"},
-        {"CORE_TUN_PERMISSION_DENIED", "Windows TUN 需要管理员权限"},
         {"CORE_EXITED", "Orlivo-Core 启动后立即退出"},
         {"CORE_START_TIMEOUT", "等待核心启动超时"},
         {"CORE_START_FAILED", "Orlivo-Core 启动失败"},

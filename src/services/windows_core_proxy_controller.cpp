@@ -3,7 +3,7 @@
 #include "models/server_node.h"
 #include "platform/core_process.h"
 #include "platform/process_runner.h"
-#include "services/core_diagnostics.h"
+#include "platform/tun_privilege.h"
 #include "services/core_metrics.h"
 
 #include <QCoreApplication>
@@ -334,10 +334,9 @@ QCoro::Task<ProxyStatus> WindowsCoreProxyController::_startLocked(std::shared_pt
     if (!self)
         throw _controllerGone();
     const int exitCode = reportedExitCode(process->exitCode(), process->exitStatus());
-    const QString detail = CoreDiagnostics::withWindowsTunHint(QStringLiteral("Core exited with code %1").arg(exitCode)
-                                                               + _outputTail.formatted());
-    const QString code = CoreDiagnostics::isAccessDeniedError(detail) ? QStringLiteral("CORE_TUN_PERMISSION_DENIED")
-                                                                      : QStringLiteral("CORE_EXITED");
+    const QString detail = TunPrivilege::withHint(QStringLiteral("Core exited with code %1").arg(exitCode) + _outputTail.formatted(),
+                                                  coreBinary);
+    const QString code = TunPrivilege::isDenied(detail) ? QStringLiteral("CORE_TUN_PERMISSION_DENIED") : QStringLiteral("CORE_EXITED");
     _lastErrorCode = code;
     _lastErrorDetail = detail;
     _cancelOutputSubscriptions();
@@ -382,8 +381,8 @@ QCoro::Task<> WindowsCoreProxyController::_validateConfig(QString coreBinary, QS
         throw _controllerGone();
     if (result.exitCode == 0)
         co_return;
-    const QString detail = CoreDiagnostics::withWindowsTunHint(
-        QStringLiteral("Core config check failed with code %1").arg(result.exitCode) + formatProcessResult(result));
+    const QString detail = TunPrivilege::withHint(
+        QStringLiteral("Core config check failed with code %1").arg(result.exitCode) + formatProcessResult(result), coreBinary);
     _lastErrorCode = QStringLiteral("CORE_CONFIG_INVALID");
     _lastErrorDetail = detail;
     throw ProxyException(QStringLiteral("CORE_CONFIG_INVALID"), QStringLiteral("节点配置无效"), detail);
@@ -451,10 +450,9 @@ void WindowsCoreProxyController::_onProcessExited(QProcess *process, int exitCod
     // A core ended by a stop dies of the kill; that is no failure of the core.
     if (wasStopping)
         return;
-    const QString detail = CoreDiagnostics::withWindowsTunHint(QStringLiteral("Core exited with code %1").arg(exitCode)
-                                                               + _outputTail.formatted());
-    _lastErrorCode = CoreDiagnostics::isAccessDeniedError(detail) ? QStringLiteral("CORE_TUN_PERMISSION_DENIED")
-                                                                  : QStringLiteral("CORE_EXITED");
+    const QString detail = TunPrivilege::withHint(QStringLiteral("Core exited with code %1").arg(exitCode) + _outputTail.formatted(),
+                                                  _coreBinary.value_or(_resolveCoreBinary()));
+    _lastErrorCode = TunPrivilege::isDenied(detail) ? QStringLiteral("CORE_TUN_PERMISSION_DENIED") : QStringLiteral("CORE_EXITED");
     _lastErrorDetail = detail;
 }
 

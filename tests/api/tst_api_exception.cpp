@@ -176,14 +176,26 @@ private Q_SLOTS:
         QCOMPARE(resolveApiBaseUrls(endpoints, fallback), expected);
     }
 
-    void environmentReplacesTheBuiltInList()
+    void overrideReplacesTheBuiltInList()
     {
+        const QStringList builtIn = resolveApiBaseUrls(std::nullopt);
+        QCOMPARE(resolveApiBaseUrls(QStringLiteral(" http://127.0.0.1:1/p , http://127.0.0.1:2,")),
+                 (QStringList{"http://127.0.0.1:1/p", "http://127.0.0.1:2"}));
+        QCOMPARE(resolveApiBaseUrls(QStringLiteral(" , ")), builtIn);
+    }
+
+    // Development builds (tests, demo) take the environment's list; a release
+    // build ignores it (the package test runs the packaged client against it).
+    void environmentOverridesOnlyInDevelopmentBuilds()
+    {
+        const QStringList builtIn = resolveApiBaseUrls(std::nullopt);
         qputenv("VEYRA_API_BASE_URLS", " http://127.0.0.1:1/p , http://127.0.0.1:2,");
-        QCOMPARE(resolveApiBaseUrls(), (QStringList{"http://127.0.0.1:1/p", "http://127.0.0.1:2"}));
+        const QStringList expected = devOverridesEnabled() ? QStringList{"http://127.0.0.1:1/p", "http://127.0.0.1:2"} : builtIn;
+        QCOMPARE(resolveApiBaseUrls(), expected);
 
         // Unset or blank: the built-in list of https hosts.
         qputenv("VEYRA_API_BASE_URLS", " , ");
-        const QStringList builtIn = resolveApiBaseUrls();
+        QCOMPARE(resolveApiBaseUrls(), builtIn);
         qunsetenv("VEYRA_API_BASE_URLS");
         QCOMPARE(resolveApiBaseUrls(), builtIn);
         QVERIFY(!builtIn.isEmpty() && builtIn.size() <= 5);

@@ -1,4 +1,5 @@
 #include "platform/windows_command_text.h"
+#include "platform/tun_privilege.h"
 #include "services/core_diagnostics.h"
 
 #include <QTest>
@@ -202,6 +203,33 @@ private Q_SLOTS:
         QCOMPARE(CoreDiagnostics::withWindowsTunHint(text), denied ? text + tunHint : text);
         QCOMPARE(CoreDiagnostics::withWindowsCleanupHint(text), denied ? text + cleanupHint : text);
     }
+
+#ifndef Q_OS_WIN
+    // A Linux core refused its TUN device says so the kernel's way; the hint
+    // names the command that grants the capability, with the path quoted.
+    void linuxTunRefusal_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("denied");
+        QTest::newRow("kernel refusal") << "[stderr] failed to create interface orlivo0: Operation not permitted" << true;
+        QTest::newRow("tun device unreadable") << "open /dev/net/tun: permission denied" << true;
+        QTest::newRow("windows text too") << "Access is denied." << true;
+        QTest::newRow("other permission failure") << "open /etc/orlivo/geoip.dat: permission denied" << false;
+        QTest::newRow("other failure") << "listen tcp 127.0.0.1:10085: bind: address already in use" << false;
+    }
+
+    void linuxTunRefusal()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, denied);
+        const QString core = QStringLiteral("/opt/veyra vpn/it's/orlivo-core");
+        QCOMPARE(TunPrivilege::isDenied(text), denied);
+        const QString hint = QStringLiteral(
+            "\nLinux TUN requires the CAP_NET_ADMIN capability on the core. Grant it with: "
+            "sudo setcap cap_net_admin+ep '/opt/veyra vpn/it'\\''s/orlivo-core' (installing the VeyraVPN package does this).");
+        QCOMPARE(TunPrivilege::withHint(text, core), denied ? text + hint : text);
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestCoreCommandText)

@@ -23,7 +23,17 @@ using namespace ProxyTest;
 namespace {
 
 const QString kGlobalMode = QStringLiteral("全局模式");
-const QString kTunHint = QStringLiteral("Windows TUN requires Administrator privileges. Restart VeyraVPN Client as administrator.");
+// How to grant the core its right to the TUN device, as the controller appends it.
+QString tunHint()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("Windows TUN requires Administrator privileges. Restart VeyraVPN Client as administrator.");
+#else
+    return QStringLiteral("Linux TUN requires the CAP_NET_ADMIN capability on the core. Grant it with: sudo setcap cap_net_admin+ep '%1' "
+                          "(installing the VeyraVPN package does this).")
+        .arg(coreSimExecutable());
+#endif
+}
 
 // Runs a controller operation to its end and hands back the status or the failure.
 struct Outcome
@@ -156,7 +166,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QStringList>("detailParts");
         QTest::newRow("access denied") << "access-denied" << "CORE_TUN_PERMISSION_DENIED"
-                                       << QStringList{"Core exited with code 1\n", "Access is denied.", "\n" + kTunHint};
+                                       << QStringList{"Core exited with code 1\n", "Access is denied.", "\n" + tunHint()};
+#ifndef Q_OS_WIN
+        QTest::newRow("no CAP_NET_ADMIN") << "no-net-admin" << "CORE_TUN_PERMISSION_DENIED"
+                                          << QStringList{"Core exited with code 1\n", "operation not permitted", "\n" + tunHint()};
+#endif
         QTest::newRow("exit at once") << "exit1" << "CORE_EXITED"
                                       << QStringList{"Core exited with code 1\n[stderr] core-sim: simulated start failure"};
     }
@@ -179,7 +193,7 @@ private Q_SLOTS:
         for (const QString &part : std::as_const(detailParts))
             QVERIFY2(detail.contains(part), qPrintable(detail));
         if (code == QLatin1String("CORE_TUN_PERMISSION_DENIED"))
-            QVERIFY2(detail.endsWith(kTunHint), qPrintable(detail));
+            QVERIFY2(detail.endsWith(tunHint()), qPrintable(detail));
 
         const ProxyStatus status = runSync(controller->status());
         QVERIFY(!status.running);

@@ -7,6 +7,17 @@ using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
 
+namespace {
+
+// The right the core lacks is the system's own.
+#ifdef Q_OS_WIN
+const char *const kTunDenied = "Windows TUN 需要管理员权限";
+#else
+const char *const kTunDenied = "Linux TUN 需要 CAP_NET_ADMIN 权限";
+#endif
+
+} // namespace
+
 class TestProxyContract : public QObject
 {
     Q_OBJECT
@@ -51,7 +62,7 @@ private Q_SLOTS:
         QTest::newRow("CORE_BINARY_MISSING") << "CORE_BINARY_MISSING" << "安装包缺少 Orlivo-Core 核心文件";
         QTest::newRow("CORE_ASSET_MISSING") << "CORE_ASSET_MISSING" << "安装包缺少核心资源文件";
         QTest::newRow("CORE_TUN_SETUP_FAILED") << "CORE_TUN_SETUP_FAILED" << "系统 VPN 通道创建失败";
-        QTest::newRow("CORE_TUN_PERMISSION_DENIED") << "CORE_TUN_PERMISSION_DENIED" << "Windows TUN 需要管理员权限";
+        QTest::newRow("CORE_TUN_PERMISSION_DENIED") << "CORE_TUN_PERMISSION_DENIED" << QString::fromUtf8(kTunDenied);
         QTest::newRow("CORE_EXITED") << "CORE_EXITED" << "Orlivo-Core 启动后立即退出";
         QTest::newRow("CORE_START_TIMEOUT") << "CORE_START_TIMEOUT" << "等待核心启动超时";
         QTest::newRow("CORE_START_FAILED") << "CORE_START_FAILED" << "Orlivo-Core 启动失败";
@@ -77,7 +88,7 @@ private Q_SLOTS:
         QTest::newRow("no code, a detail") << std::optional<QString>() << std::optional<QString>("why")
                                            << "CORE_START_FAILED" << "Orlivo-Core 启动失败";
         QTest::newRow("exit code") << std::optional<QString>("CORE_TUN_PERMISSION_DENIED") << std::optional<QString>()
-                                   << "CORE_TUN_PERMISSION_DENIED" << "Windows TUN 需要管理员权限";
+                                   << "CORE_TUN_PERMISSION_DENIED" << QString::fromUtf8(kTunDenied);
         QTest::newRow("unknown code") << std::optional<QString>("SOMETHING") << std::optional<QString>("d") << "SOMETHING"
                                       << "代理启动失败";
     }

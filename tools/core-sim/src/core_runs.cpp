@@ -99,6 +99,13 @@ int runService(const QString &configPath, const SimMode &mode)
                      .arg(config.tunName));
         return ExitFailure;
     }
+    if (mode.kind == SimMode::Kind::NoNetAdmin) {
+        // What the kernel answers a process without CAP_NET_ADMIN asking for a TUN device.
+        logLine(_error, QStringLiteral("tun"), QStringLiteral("failed to create interface %1: operation not permitted").arg(config.tunName));
+        printErr(QStringLiteral("Failed to start: tun: failed to create interface %1: operation not permitted (ORLIVO_CORE_SIM_MODE=no-net-admin)")
+                     .arg(config.tunName));
+        return ExitFailure;
+    }
 
     logLine(_info, QStringLiteral("tun"),
             QStringLiteral("simulating interface %1 (mtu %2, gateway %3); no system interface is created")

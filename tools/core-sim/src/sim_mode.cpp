@@ -14,6 +14,7 @@ SimModeParse parseSimMode(const QString &rawValue)
     const struct { const char *name; Kind kind; } plainModes[] = {
         {"exit1", Kind::Exit1},
         {"access-denied", Kind::AccessDenied},
+        {"no-net-admin", Kind::NoNetAdmin},
         {"hang-test", Kind::HangTest},
         {"metrics-garbage", Kind::MetricsGarbage},
         {"metrics-500", Kind::Metrics500},

@@ -10,7 +10,8 @@ struct SimMode
     enum class Kind {
         Normal,         // unset or "normal"
         Exit1,          // "exit1": service run prints one line and exits with 1
-        AccessDenied,   // "access-denied": service run fails to create the TUN interface
+        AccessDenied,   // "access-denied": service run fails to create the TUN interface (Windows text)
+        NoNetAdmin,     // "no-net-admin": the same as a Linux core without CAP_NET_ADMIN
         HangTest,       // "hang-test": the configuration test never finishes
         ExitAfter,      // "exit-after:N": service run exits with 1 after N seconds
         Spam,           // "spam:N": service run writes N numbered lines and exits with 1

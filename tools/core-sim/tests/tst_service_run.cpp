@@ -153,6 +153,7 @@ void TestServiceRun::failureModesEndTheRun_data()
 
     QTest::newRow("exit1") << "exit1" << false << 1 << "simulated start failure";
     QTest::newRow("access-denied") << "access-denied" << false << 1 << "interface orlivo0: access is denied.";
+    QTest::newRow("no-net-admin") << "no-net-admin" << false << 1 << "interface orlivo0: operation not permitted";
     QTest::newRow("service modes leave the test run alone") << "exit1" << true << 0 << "configuration ok.";
     QTest::newRow("unknown mode") << "exit2" << false << 2 << "unknown orlivo_core_sim_mode \"exit2\"";
     QTest::newRow("spam without count") << "spam:" << false << 2 << "spam needs a line count";

@@ -1,0 +1,273 @@
+// CPU and memory of the connected dashboard (200 nodes, one-second ticks) in a
+// real X window with each renderer, against a floor: a bare Qt Quick window
+// whose one text changes every second. Needs an X server, e.g.
+//   dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" \
+//       build/bench-bin/bench_renderer [--seconds 60]
+// Each case runs in a fresh process (so resident memory is its own) with
+// accessibility on; the table gives average CPU in percent of one core,
+// resident memory at the end and its ratio to the floor's.
+#include "app/app_scope.h"
+#include "app/fonts.h"
+#include "app/renderer_choice.h"
+#include "components/shadow_image_provider.h"
+#include "dashboard_fixture.h"
+#include "util/detached.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+
+using namespace DashboardFixture;
+
+namespace {
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+qint64 statusKiB(const QByteArray &name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+QString apiName(QQuickWindow &window)
+{
+    switch (window.rendererInterface()->graphicsApi()) {
+    case QSGRendererInterface::Software:
+        return QStringLiteral("software");
+    case QSGRendererInterface::OpenGL:
+        return QStringLiteral("opengl");
+    default:
+        return QStringLiteral("other");
+    }
+}
+
+// Measures `seconds` after a settling time and prints one RESULT line.
+void measure(QCoreApplication &app, QQuickWindow &window, int settleMs, int seconds, const RendererChoice::Decision &decision,
+             std::function<QString()> note)
+{
+    auto frames = std::make_shared<int>(0);
+    QObject::connect(&window, &QQuickWindow::frameSwapped, &app, [frames] { ++*frames; }, Qt::DirectConnection);
+    QTimer::singleShot(settleMs, &app, [&app, &window, seconds, decision, note, frames] {
+        if (qEnvironmentVariableIsSet("VEYRA_BENCH_TRIM"))
+            malloc_trim(0);
+        const double cpuStart = cpuSeconds();
+        const int framesStart = *frames;
+        auto wall = std::make_shared<QElapsedTimer>();
+        wall->start();
+        QTimer::singleShot(seconds * 1000, &app, [&app, &window, decision, note, frames, cpuStart, framesStart, wall] {
+            const double elapsed = wall->elapsed() / 1000.0;
+            printf("RESULT cpu=%.3f rss=%lld hwm=%lld frames=%d api=%s a11y=%s note=%s reason=%s\n",
+                   100.0 * (cpuSeconds() - cpuStart) / elapsed, statusKiB("VmRSS"), statusKiB("VmHWM"), *frames - framesStart,
+                   qPrintable(apiName(window)), QAccessible::isActive() ? "on" : "off", qPrintable(note()),
+                   qPrintable(decision.reason));
+            fflush(stdout);
+            app.quit();
+        });
+    });
+}
+
+int runFloor(int argc, char *argv[], int seconds)
+{
+    QGuiApplication app(argc, argv);
+    const RendererChoice::Decision decision = RendererChoice::apply();
+    QQuickWindow window;
+    window.resize(1280, 800);
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nText { anchors.centerIn: parent; font.pixelSize: 24; "
+                      "Accessible.role: Accessible.StaticText; Accessible.name: text }",
+                      QUrl());
+    std::unique_ptr<QQuickItem> text(qobject_cast<QQuickItem *>(component.create()));
+    if (!text) {
+        fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    text->setParentItem(window.contentItem());
+    int tick = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &app, [&] { text->setProperty("text", QStringLiteral("00:00:%1").arg(++tick, 2, 10, QLatin1Char('0'))); });
+    ticker.start(1000);
+    window.show();
+    measure(app, window, 3000, seconds, decision, [] { return QStringLiteral("-"); });
+    return app.exec();
+}
+
+int runDashboard(int argc, char *argv[], int seconds)
+{
+    // As the client: a widgets application (its tray icon needs one).
+    std::unique_ptr<QGuiApplication> application(qEnvironmentVariableIsSet("VEYRA_BENCH_GUI_APP") ? new QGuiApplication(argc, argv)
+                                                                                                 : new QApplication(argc, argv));
+    QGuiApplication &app = *application;
+    const RendererChoice::Decision decision = RendererChoice::apply();
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Fonts::install();
+
+    // Nodes point at a closed loopback port (probing ends at once), every
+    // seventh at a listener so that some latencies arrive.
+    QTcpServer listener;
+    listener.listen(QHostAddress::LocalHost, 0);
+    quint16 closedPort = 0;
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        closedPort = server.serverPort();
+    }
+    std::vector<std::shared_ptr<ServerNode>> nodes;
+    const QStringList regions{QStringLiteral("香港"), QStringLiteral("日本"), QStringLiteral("美国"), QStringLiteral("新加坡")};
+    const QStringList isos{QStringLiteral("HK"), QStringLiteral("JP"), QStringLiteral("US"), QStringLiteral("SG")};
+    for (int i = 1; i <= 200; ++i) {
+        auto entry = node(i, regions.at(i % 4) + QStringLiteral(" %1").arg(i, 3, 10, QLatin1Char('0')), regions.at(i % 4),
+                          i % 7 == 0 ? listener.serverPort() : closedPort);
+        entry->iso = isos.at(i % 4);
+        entry->loadPercent = (i * 37) % 100;
+        entry->metricsUpdatedAt = QDateTime::currentSecsSinceEpoch();
+        nodes.push_back(entry);
+    }
+    Client client(nodes);
+    client.state.setTickInterval(std::chrono::seconds(1));
+    client.state.setProxyMode(AppState::kDirectMode);
+    AppScope::provide(&client.state);
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.addImageProvider(ShadowImageProvider::kId, new ShadowImageProvider);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Veyra/screens/windows/DesktopShell.qml")));
+    std::unique_ptr<QQuickItem> shell(qobject_cast<QQuickItem *>(component.create()));
+    if (!shell) {
+        fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    QQuickWindow window;
+    window.resize(1280, 800);
+    shell->setParentItem(window.contentItem());
+    shell->setSize(window.size());
+    window.show();
+    // The shell loads the nodes after its first frame; connect once they are in.
+    QTimer::singleShot(2000, &app, [&] { Detached::start(client.state.setConnected(true)); });
+    measure(app, window, 5000, seconds, decision, [&] {
+        const auto *list = client.state.nodes().data();
+        return QStringLiteral("nodes=%1,connected=%2").arg(list ? int(list->size()) : 0).arg(client.state.connected() ? "yes" : "no");
+    });
+    const int code = app.exec();
+    AppScope::provide(nullptr);
+    return code;
+}
+
+struct Case
+{
+    const char *label;
+    const char *scene;
+    const char *renderer; // VEYRA_RENDERER for the child; empty: chosen automatically
+};
+
+QMap<QString, QString> runCase(const QString &self, const Case &c, int seconds)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VEYRA_RENDERER"), QString::fromLatin1(c.renderer));
+    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(self, {QStringLiteral("--scene"), QString::fromLatin1(c.scene), QStringLiteral("--seconds"), QString::number(seconds)});
+    child.waitForFinished(-1);
+    QMap<QString, QString> result;
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith("RESULT "))
+            continue;
+        const QString text = QString::fromUtf8(line.mid(7));
+        const qsizetype reasonAt = text.indexOf(QLatin1String(" reason="));
+        for (const QString &pair : text.left(reasonAt).split(QLatin1Char(' ')))
+            result.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        result.insert(QStringLiteral("reason"), text.mid(reasonAt + 8));
+    }
+    return result;
+}
+
+int runAll(int argc, char *argv[], int seconds)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        fprintf(stderr, "bench_renderer needs an X server: run it under xvfb-run (see the top of renderer_bench.cpp).\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+        fprintf(stderr, "No session bus: accessibility stays off (run under dbus-run-session).\n");
+    } else {
+        // Qt joins the accessibility bus only once its launcher is running: start it.
+        QProcess::execute(QStringLiteral("dbus-send"), {QStringLiteral("--session"), QStringLiteral("--dest=org.a11y.Bus"),
+                                                         QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus.GetAddress")});
+    }
+    const Case cases[] = {
+        {"floor: bare window, one text, software", "floor", "software"},
+        {"dashboard, renderer chosen automatically", "dashboard", ""},
+        {"dashboard, software renderer", "dashboard", "software"},
+        {"dashboard, OpenGL", "dashboard", "opengl"},
+    };
+    printf("%d s per case, connected dashboard with 200 nodes, 1280x800\n\n", seconds);
+    printf("%-42s %8s %9s %9s %7s %9s %5s  %s\n", "case", "CPU %", "RSS MiB", "peak MiB", "x floor", "renderer", "a11y", "frames");
+    double floorRss = 0;
+    for (const Case &c : cases) {
+        const QMap<QString, QString> r = runCase(QCoreApplication::applicationFilePath(), c, seconds);
+        if (r.isEmpty()) {
+            printf("%-42s failed\n", c.label);
+            continue;
+        }
+        const double rss = r.value(QStringLiteral("rss")).toDouble() / 1024.0;
+        if (QByteArray(c.scene) == "floor")
+            floorRss = rss;
+        printf("%-42s %8s %9.1f %9.1f %7.2f %9s %5s  %s\n", c.label, qPrintable(r.value(QStringLiteral("cpu"))), rss,
+               r.value(QStringLiteral("hwm")).toDouble() / 1024.0, floorRss > 0 ? rss / floorRss : 0.0,
+               qPrintable(r.value(QStringLiteral("api"))), qPrintable(r.value(QStringLiteral("a11y"))),
+               qPrintable(r.value(QStringLiteral("frames"))));
+        printf("%-42s   (%s; %s)\n", "", qPrintable(r.value(QStringLiteral("reason"))), qPrintable(r.value(QStringLiteral("note"))));
+        fflush(stdout);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QString scene;
+    int seconds = 60;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--scene") == 0)
+            scene = QString::fromLatin1(argv[i + 1]);
+        if (qstrcmp(argv[i], "--seconds") == 0)
+            seconds = std::max(1, atoi(argv[i + 1]));
+    }
+    if (scene == QLatin1String("floor"))
+        return runFloor(argc, argv, seconds);
+    if (scene == QLatin1String("dashboard"))
+        return runDashboard(argc, argv, seconds);
+    return runAll(argc, argv, seconds);
+}

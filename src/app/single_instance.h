@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+
+// One client per user, so that two never fight over one core. The first
+// launch holds a lock file and listens on a local socket private to the user
+// (in the user's runtime folder); a later launch asks it to show its window
+// and leaves.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `directory`: where the lock and the socket live; empty: the user's
+    // runtime folder ($XDG_RUNTIME_DIR, private to the user).
+    explicit SingleInstance(QString directory = {}, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Takes the lock and starts listening; false when another launch holds it
+    // (a lock left by a process that is gone is taken over).
+    bool claim();
+
+    // For a launch that could not claim: asks the first one to show its window,
+    // waiting at most `timeoutMs` for it to answer. True when it answered.
+    bool activateRunning(int timeoutMs = 5000);
+
+    QString socketPath() const;
+
+Q_SIGNALS:
+    // Another launch asked for the window.
+    void activationRequested();
+
+private:
+    void onNewConnection();
+
+    QString m_directory;
+    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QLocalServer> m_server;
+};

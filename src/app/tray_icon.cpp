@@ -1,0 +1,127 @@
+#include "app/tray_icon.h"
+
+#include "models/server_node.h"
+#include "state/app_state.h"
+
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+namespace {
+
+const QString _logo = QStringLiteral(":/qt/qml/Veyra/assets/brand/veyravpn-logo.png");
+
+// The logo in grey, for "not connected".
+QIcon _greyed(const QImage &logo)
+{
+    QImage grey = logo.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < grey.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(grey.scanLine(y));
+        for (int x = 0; x < grey.width(); ++x) {
+            const int level = qGray(line[x]) / 2 + 100;
+            line[x] = qRgba(level, level, level, qAlpha(line[x]));
+        }
+    }
+    return QIcon(QPixmap::fromImage(grey));
+}
+
+} // namespace
+
+TrayIcon::TrayIcon(AppState &state, QObject *parent)
+    : QObject(parent)
+    , m_state(state)
+    , m_menu(std::make_unique<QMenu>())
+    , m_icon(std::make_unique<QSystemTrayIcon>())
+{
+    // Trays draw 16 to 48 pixels (twice that on HiDPI): the 512-pixel logo
+    // would only cost memory.
+    const QImage logo = QImage(_logo).scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    m_connectedIcon = QIcon(QPixmap::fromImage(logo));
+    m_disconnectedIcon = _greyed(logo);
+
+    m_status = m_menu->addAction(QString());
+    m_status->setEnabled(false);
+    m_menu->addSeparator();
+    m_start = m_menu->addAction(QStringLiteral("启动"));
+    m_stop = m_menu->addAction(QStringLiteral("关闭"));
+    m_menu->addSeparator();
+    QAction *showWindow = m_menu->addAction(QStringLiteral("显示窗口"));
+    m_quit = m_menu->addAction(QStringLiteral("退出"));
+
+    connect(m_start, &QAction::triggered, this, [this] { m_state.requestConnected(true); });
+    connect(m_stop, &QAction::triggered, this, [this] { m_state.requestConnected(false); });
+    connect(showWindow, &QAction::triggered, this, &TrayIcon::showWindowRequested);
+    connect(m_quit, &QAction::triggered, this, &TrayIcon::quitRequested);
+    connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            Q_EMIT showWindowRequested();
+    });
+    m_icon->setContextMenu(m_menu.get());
+    connect(&m_state, &AppState::changed, this, &TrayIcon::refresh);
+    refresh();
+}
+
+TrayIcon::~TrayIcon()
+{
+    m_icon->hide();
+}
+
+bool TrayIcon::desktopHasTray()
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayIcon::show()
+{
+    m_icon->show();
+}
+
+bool TrayIcon::isVisible() const
+{
+    return m_icon->isVisible();
+}
+
+void TrayIcon::notify(const QString &text, bool warning)
+{
+    m_icon->showMessage(QStringLiteral("VeyraVPN"), text, warning ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information);
+}
+
+QString TrayIcon::statusText() const
+{
+    if (!m_state.connected())
+        return QStringLiteral("未连接");
+    const std::shared_ptr<ServerNode> node = m_state.selectedNode();
+    return node ? QStringLiteral("已连接：") + node->name : QStringLiteral("已连接");
+}
+
+QString TrayIcon::toolTip() const
+{
+    return QStringLiteral("VeyraVPN · ") + statusText();
+}
+
+bool TrayIcon::canStart() const
+{
+    return m_state.hasSelectedNode() && !m_state.connected();
+}
+
+bool TrayIcon::canStop() const
+{
+    return m_state.connected();
+}
+
+void TrayIcon::refresh()
+{
+    const QString tip = toolTip();
+    const int menuState = (canStart() ? 1 : 0) | (canStop() ? 2 : 0);
+    if (tip == m_shownToolTip && menuState == m_shownMenuState)
+        return;
+    m_shownToolTip = tip;
+    m_shownMenuState = menuState;
+    m_status->setText(statusText());
+    m_start->setEnabled(canStart());
+    m_stop->setEnabled(canStop());
+    m_icon->setToolTip(tip);
+    m_icon->setIcon(m_state.connected() ? m_connectedIcon : m_disconnectedIcon);
+}
