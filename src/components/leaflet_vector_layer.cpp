@@ -395,10 +395,22 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
     // The tree in paint order, each picture placed where the view shows it.
     while (QSGNode *child = root->firstChild())
         root->removeChildNode(child);
+    // Only the part inside the layer is placed: the pictures reach beyond the
+    // view, and clipping is not left to the items around.
+    const QRectF bounds(QPointF(0, 0), size());
     const auto place = [&](const auto &cached) {
-        if (!cached.node || cached.rect.isEmpty())
+        if (!cached.node || cached.rect.isEmpty() || !cached.node->texture())
             return;
-        cached.node->setRect(QRectF(QPointF(cached.rect.topLeft()) - viewRect.topLeft(), QSizeF(cached.rect.size())));
+        const QRectF target(QPointF(cached.rect.topLeft()) - viewRect.topLeft(), QSizeF(cached.rect.size()));
+        const QRectF shown = target & bounds;
+        if (shown.isEmpty())
+            return;
+        const QSize pixels = cached.node->texture()->textureSize();
+        const double sx = pixels.width() / target.width();
+        const double sy = pixels.height() / target.height();
+        cached.node->setRect(shown);
+        cached.node->setSourceRect(QRectF((shown.left() - target.left()) * sx, (shown.top() - target.top()) * sy,
+                                          shown.width() * sx, shown.height() * sy));
         root->appendChildNode(cached.node);
     };
     place(base);
