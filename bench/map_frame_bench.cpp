@@ -1,8 +1,9 @@
 // Frame costs of the node map in a real Qt Quick window:
 //   bench_map_frames [--size 1280x720] [--frames 120] [--software]
-// Without --software the platform's default scene graph is used (OpenGL; under
-// Xvfb that is Mesa's llvmpipe): run it with QT_QPA_PLATFORM=xcb under
-// xvfb-run. With --software the software renderer draws offscreen.
+// Run it in a real X window (QT_QPA_PLATFORM=xcb under xvfb-run). Without
+// --software the platform's default scene graph is used (OpenGL; under Xvfb
+// that is Mesa's llvmpipe); with --software, Qt Quick's software renderer.
+// (The offscreen platform never presents a frame, so it cannot be timed.)
 //
 // For zooms 2.5, 3.5 and 5 it reports, in milliseconds (median / 95th
 // percentile) from the start of the scene-graph sync to the end of rendering:
@@ -122,10 +123,8 @@ int main(int argc, char *argv[])
                 return true;
         return false;
     }();
-    if (software) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (software)
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    }
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();

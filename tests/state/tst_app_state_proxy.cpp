@@ -3,6 +3,7 @@
 #include "api/node_repository.h"
 #include "api/token_store.h"
 #include "models/server_node.h"
+#include "platform/tun_privilege.h"
 #include "state/app_state.h"
 #include "storage/key_value_store.h"
 #include "storage/storage_error.h"
@@ -264,8 +265,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("proxyError");
         QTest::newRow("exited by itself") << "CORE_EXITED"
                                           << "启动代理失败 [CORE_EXITED]：Orlivo-Core 启动后立即退出：Core exited with code 1\n[stderr] boom";
+        // The short message names the platform's right (Administrator, CAP_NET_ADMIN).
         QTest::newRow("TUN access denied") << "CORE_TUN_PERMISSION_DENIED"
-                                           << "启动代理失败 [CORE_TUN_PERMISSION_DENIED]：Windows TUN 需要管理员权限：Core exited with code 1\n[stderr] boom";
+                                           << QStringLiteral("启动代理失败 [CORE_TUN_PERMISSION_DENIED]：") + TunPrivilege::deniedMessage()
+                + QStringLiteral("：Core exited with code 1\n[stderr] boom");
         QTest::newRow("stopped without a code") << "" << "";
     }
 
