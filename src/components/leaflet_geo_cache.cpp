@@ -12,6 +12,9 @@
 
 #include <cmath>
 #include <optional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -92,6 +95,11 @@ QCoro::Task<> _GeoCache::ensureLoaded()
                     QMutexLocker failedLock(&state->mutex);
                     state->failed = true;
                 }
+#ifdef __GLIBC__
+                // The parse freed many small blocks in this pool thread's own
+                // heap, which glibc would otherwise keep for the process's life.
+                ::malloc_trim(0);
+#endif
                 {
                     QMutexLocker storeLock(&state->mutex);
                     state->world = world;

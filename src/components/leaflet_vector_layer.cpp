@@ -9,6 +9,9 @@
 #include <QSGNode>
 
 #include <cmath>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -102,7 +105,10 @@ struct _Cached
 } // namespace
 
 // The layer's scene-graph node; the scene graph owns it and the textures.
-class _MapRootNode : public QSGNode
+// A transform node (the identity), not a bare QSGNode: the software renderer
+// places children added to a bare node at the window's origin, as it keeps
+// the position only of transform, clip, opacity and drawing nodes.
+class _MapRootNode : public QSGTransformNode
 {
 public:
     ~_MapRootNode() override
@@ -279,6 +285,7 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
     if (!root)
         root = new _MapRootNode;
 
+    const PaintCounts countsBefore = m_counts;
     const _LeafletVectorPainter view = painter();
     const _LeafletVectorPainter::Input &in = view.input();
     const QRectF viewRect = in.camera.pixelBounds();
@@ -417,5 +424,12 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
     if (!in.lightweight)
         place(root->routes);
     place(root->nodes);
+#ifdef __GLIBC__
+    // Painting a whole picture churns through many small blocks on the
+    // render thread, whose heap glibc would keep at its peak; a picture is
+    // painted only when the zoom changes or the view leaves it.
+    if (!in.lightweight && !(m_counts == countsBefore))
+        ::malloc_trim(0);
+#endif
     return root;
 }

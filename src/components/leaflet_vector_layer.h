@@ -65,6 +65,7 @@ public:
         int base = 0;
         int routes = 0;
         int nodes = 0;
+        bool operator==(const PaintCounts &) const = default;
     };
     PaintCounts paintCounts() const { return m_counts; }
 
