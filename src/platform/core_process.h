@@ -4,6 +4,8 @@
 #include <QString>
 #include <QCoroTask>
 
+#include <memory>
+
 class QProcess;
 
 // What the core controller needs from the operating system: the core's file
@@ -23,9 +25,30 @@ QString defaultWorkDirectory();
 // std::runtime_error when that is not possible.
 void prepareWorkDirectory(const QString &path);
 
-// Lower-case hexadecimal SHA-256 of the file; "CORE_HASH_FAILED" when it
-// cannot be computed.
-QCoro::Task<QString> sha256File(QString filePath);
+// The core executable, held open from its hash check to its launch, so that
+// what runs is the file that was hashed. On Windows the held file cannot be
+// written, renamed or deleted; elsewhere the held file itself is run, whatever
+// has been put at its path meanwhile.
+class HeldExecutable
+{
+public:
+    // "CORE_HASH_FAILED" when the file cannot be opened.
+    explicit HeldExecutable(QString path);
+    ~HeldExecutable();
+    HeldExecutable(const HeldExecutable &) = delete;
+    HeldExecutable &operator=(const HeldExecutable &) = delete;
+
+    const QString &path() const { return _path; }
+    qintptr nativeHandle() const { return _handle; }
+
+private:
+    QString _path;
+    qintptr _handle = -1;
+};
+
+// Lower-case hexadecimal SHA-256 of the held file; "CORE_HASH_FAILED" when
+// it cannot be computed.
+QCoro::Task<QString> sha256File(std::shared_ptr<const HeldExecutable> file);
 
 // Ids of this user's core processes whose command line contains
 // `configPath` (an absolute path), in the order the system lists them;
@@ -42,7 +65,8 @@ QCoro::Task<> forceKillCoreProcess(qint64 pid);
 // that ends its processes when the client's last handle to it closes, on
 // Linux through the parent-death signal. (Linux drops that signal when the
 // executable carries file capabilities or set-user-ID; the next start's stray
-// cleanup ends such a core then.)
-void prepareCoreLaunch(QProcess &process);
+// cleanup ends such a core then.) The process runs `core`, the held file;
+// its program, arguments and environment must be set before this call.
+void prepareCoreLaunch(QProcess &process, std::shared_ptr<const HeldExecutable> core);
 
 } // namespace CoreProcess

@@ -91,6 +91,8 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, Pr
         process->setWorkingDirectory(options.workingDirectory);
     if (!options.environment.isEmpty())
         process->setProcessEnvironment(environmentWith(options.environment));
+    if (options.prepare)
+        options.prepare(*process);
 
     // QProcess drains both pipes into its buffers as data arrives, so a child
     // that fills one pipe never blocks while the other is being read.
@@ -105,8 +107,11 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, Pr
 
     ProcessResult result;
     result.exitCode = reportedExitCode(process->exitCode(), process->exitStatus());
-    result.standardOutput = QString::fromUtf8(process->readAllStandardOutput());
-    result.standardError = QString::fromUtf8(process->readAllStandardError());
+    auto decode = options.decodeOutput;
+    if (!decode)
+        decode = [](const QByteArray &bytes) { return QString::fromUtf8(bytes); };
+    result.standardOutput = decode(process->readAllStandardOutput());
+    result.standardError = decode(process->readAllStandardError());
     co_return result;
 }
 

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -23,6 +24,12 @@ struct ProcessOptions
     QString workingDirectory; // empty: the parent's
     QMap<QString, QString> environment; // added to the parent's environment
     std::optional<std::chrono::milliseconds> timeout; // absent: wait as long as it runs
+    // How the outputs are read: UTF-8 (malformed bytes replaced) unless given.
+    // Windows console tools write in the console's code page instead.
+    std::function<QString(const QByteArray &)> decodeOutput;
+    // Called on the process once its program, arguments and environment are
+    // set, just before it starts.
+    std::function<void(QProcess &)> prepare;
 };
 
 // The program could not be started at all.
@@ -40,7 +47,7 @@ public:
 };
 
 // Runs a program (never through a shell) and collects its exit code and both
-// outputs as UTF-8 text, malformed bytes replaced. Throws ProcessStartError or,
+// outputs as text (see ProcessOptions::decodeOutput). Throws ProcessStartError or,
 // past `options.timeout`, kills it and throws ProcessTimeoutError.
 QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, ProcessOptions options = {});
 

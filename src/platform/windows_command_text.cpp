@@ -37,10 +37,12 @@ QString powerShellSingleQuoted(const QString &text)
 QString ownedCoreProcessScript(const QString &configPath, const QString &imageName)
 {
     return QStringLiteral("$config = '") + powerShellSingleQuoted(configPath) + QStringLiteral("'; ")
-        + QStringLiteral("$escapedConfig = [WildcardPattern]::Escape($config); ")
         + QStringLiteral("Get-CimInstance Win32_Process -Filter \"Name='") + powerShellSingleQuoted(imageName)
         + QStringLiteral("'\" | ")
-        + QStringLiteral("Where-Object { $config -ne '' -and $_.CommandLine -like \"*$escapedConfig*\" } | ")
+        // Not -like: [WildcardPattern]::Escape leaves a backtick as it is in
+        // Windows PowerShell 5.1, so a path holding one would never match.
+        + QStringLiteral("Where-Object { $config -ne '' -and $null -ne $_.CommandLine -and "
+                         "$_.CommandLine.IndexOf($config, [System.StringComparison]::OrdinalIgnoreCase) -ge 0 } | ")
         + QStringLiteral("ForEach-Object { $_.ProcessId }");
 }
 
@@ -68,8 +70,11 @@ QStringList taskKillArguments(qint64 pid)
     return {QStringLiteral("/F"), QStringLiteral("/T"), QStringLiteral("/PID"), QString::number(pid)};
 }
 
-bool isTaskKillNoProcess(const QString &standardOutput, const QString &standardError)
+bool isTaskKillNoProcess(int exitCode, const QString &standardOutput, const QString &standardError)
 {
+    // 128: "the process was not found", whatever the language of its message.
+    if (exitCode == 128)
+        return true;
     const QString text = (standardOutput + QLatin1Char('\n') + standardError).toLower();
     return text.contains(QLatin1String("not found")) || text.contains(QLatin1String("no running instance"))
         || text.contains(QLatin1String("no tasks are running"));

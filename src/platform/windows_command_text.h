@@ -23,7 +23,8 @@ QString powerShellExecutable(const QString &windowsFolder);
 QString powerShellSingleQuoted(const QString &text);
 
 // A PowerShell script printing, one per line, the ids of the processes named
-// `imageName` whose command line contains `configPath` literally (any case).
+// `imageName` whose command line contains `configPath` literally (any case,
+// compared ordinally: no wildcard or escape character has a meaning in it).
 QString ownedCoreProcessScript(const QString &configPath, const QString &imageName);
 QStringList powerShellArguments(const QString &script);
 // Process ids in the script's output; other lines are ignored.
@@ -31,8 +32,9 @@ QList<qint64> parseProcessIds(const QString &output);
 
 // taskkill /F /T /PID <pid>: the process and its children, forcibly.
 QStringList taskKillArguments(qint64 pid);
-// taskkill's way of saying the process is already gone.
-bool isTaskKillNoProcess(const QString &standardOutput, const QString &standardError);
+// taskkill's way of saying the process is already gone: its exit status 128,
+// or its English text (other languages say it in their own words).
+bool isTaskKillNoProcess(int exitCode, const QString &standardOutput, const QString &standardError);
 
 QStringList certutilHashArguments(const QString &filePath);
 // The first line that is exactly 64 hexadecimal digits, lower-cased.

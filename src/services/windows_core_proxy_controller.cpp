@@ -251,7 +251,9 @@ QCoro::Task<ProxyStatus> WindowsCoreProxyController::_startLocked(std::shared_pt
                              QStringLiteral("请重新安装包含 %1 和 release-manifest.json 的 Windows 客户端包。")
                                  .arg(CoreProcess::executableName()));
     }
-    co_await _verifyBundledCore(coreBinary);
+    // Held from here to the launch: the file that runs is the file verified.
+    const auto core = std::make_shared<const CoreProcess::HeldExecutable>(coreBinary);
+    co_await _verifyBundledCore(core);
     if (!self)
         throw _controllerGone();
 
@@ -273,7 +275,7 @@ QCoro::Task<ProxyStatus> WindowsCoreProxyController::_startLocked(std::shared_pt
 
     std::exception_ptr testFailure;
     try {
-        co_await _validateConfig(coreBinary, configFile, assetDirectory);
+        co_await _validateConfig(core, configFile, assetDirectory);
     } catch (...) {
         testFailure = std::current_exception();
     }
@@ -292,7 +294,7 @@ QCoro::Task<ProxyStatus> WindowsCoreProxyController::_startLocked(std::shared_pt
     process->setArguments({QStringLiteral("run"), QStringLiteral("-c"), configFile});
     process->setWorkingDirectory(workDirectory);
     process->setProcessEnvironment(environmentWith(_coreEnvironment(assetDirectory)));
-    CoreProcess::prepareCoreLaunch(*process);
+    CoreProcess::prepareCoreLaunch(*process, core);
     // Output and exit are followed from the first moment; the exit watch only
     // acts once the process is held.
     _cancelOutputSubscriptions();
@@ -343,7 +345,7 @@ QCoro::Task<ProxyStatus> WindowsCoreProxyController::_startLocked(std::shared_pt
     throw ProxyException(code, _exitedMessage, detail);
 }
 
-QCoro::Task<> WindowsCoreProxyController::_verifyBundledCore(QString coreBinary)
+QCoro::Task<> WindowsCoreProxyController::_verifyBundledCore(std::shared_ptr<const CoreProcess::HeldExecutable> core)
 {
     const QString name = CoreProcess::executableName();
     const auto manifest = _readReleaseManifest(_settings.applicationDirectory);
@@ -356,20 +358,23 @@ QCoro::Task<> WindowsCoreProxyController::_verifyBundledCore(QString coreBinary)
         throw ProxyException(QStringLiteral("CORE_MANIFEST_INVALID"), QStringLiteral("Windows Orlivo-Core 校验清单无效"),
                              QStringLiteral("release-manifest.json 未包含 core.sha256 或 files[%1]。").arg(name));
     }
-    const QString actual = co_await CoreProcess::sha256File(coreBinary);
+    const QString actual = co_await CoreProcess::sha256File(core);
     if (actual.toLower() != expected->toLower()) {
         throw ProxyException(QStringLiteral("CORE_HASH_MISMATCH"), _hashFailedMessage,
                              QStringLiteral("%1 SHA256 mismatch. expected=%2 actual=%3").arg(name, *expected, actual));
     }
 }
 
-QCoro::Task<> WindowsCoreProxyController::_validateConfig(QString coreBinary, QString configFile, QString assetDirectory)
+QCoro::Task<> WindowsCoreProxyController::_validateConfig(std::shared_ptr<const CoreProcess::HeldExecutable> core,
+                                                          QString configFile, QString assetDirectory)
 {
     QPointer<WindowsCoreProxyController> self(this);
+    const QString coreBinary = core->path();
     ProcessOptions options;
     options.workingDirectory = _settings.workDirectory;
     options.environment = _coreEnvironment(assetDirectory);
     options.timeout = _settings.configTestTimeout;
+    options.prepare = [core](QProcess &process) { CoreProcess::prepareCoreLaunch(process, core); };
     const QStringList arguments = {QStringLiteral("run"), QStringLiteral("-test"), QStringLiteral("-c"), configFile};
     ProcessResult result;
     try {

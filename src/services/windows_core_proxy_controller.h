@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core_process.h"
 #include "services/core_config_builder.h"
 #include "services/core_output_tail.h"
 #include "services/proxy_controller.h"
@@ -74,8 +75,9 @@ private:
     QString _resolveCoreBinary() const;
     QString _resolveAssetDirectory() const;
     QMap<QString, QString> _coreEnvironment(const QString &assetDirectory) const;
-    QCoro::Task<> _verifyBundledCore(QString coreBinary);
-    QCoro::Task<> _validateConfig(QString coreBinary, QString configFile, QString assetDirectory);
+    QCoro::Task<> _verifyBundledCore(std::shared_ptr<const CoreProcess::HeldExecutable> core);
+    QCoro::Task<> _validateConfig(std::shared_ptr<const CoreProcess::HeldExecutable> core, QString configFile,
+                                  QString assetDirectory);
     QCoro::Task<> _terminateRunningCoreProcesses(QString configFile);
     QCoro::Task<> _forceEndCore(qint64 pid);
 

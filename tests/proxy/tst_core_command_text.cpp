@@ -9,9 +9,9 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 namespace {
 
 const QString kScriptTail = QStringLiteral(
-    "; $escapedConfig = [WildcardPattern]::Escape($config); "
-    "Get-CimInstance Win32_Process -Filter \"Name='orlivo-core.exe'\" | "
-    "Where-Object { $config -ne '' -and $_.CommandLine -like \"*$escapedConfig*\" } | "
+    "; Get-CimInstance Win32_Process -Filter \"Name='orlivo-core.exe'\" | "
+    "Where-Object { $config -ne '' -and $null -ne $_.CommandLine -and "
+    "$_.CommandLine.IndexOf($config, [System.StringComparison]::OrdinalIgnoreCase) -ge 0 } | "
     "ForEach-Object { $_.ProcessId }");
 
 bool isPowerShellSingleQuote(QChar c)
@@ -133,24 +133,31 @@ private Q_SLOTS:
 
     void taskKillNoProcess_data()
     {
+        QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
         QTest::addColumn<bool>("gone");
-        QTest::newRow("not found") << "" << "ERROR: The process \"4242\" not found." << true;
-        QTest::newRow("no running instance") << "" << "ERROR: No running instance of the task." << true;
-        QTest::newRow("no tasks, upper case") << "INFO: NO TASKS ARE RUNNING which match the specified criteria." << "" << true;
-        QTest::newRow("access denied") << ""
+        QTest::newRow("not found") << 128 << "" << "ERROR: The process \"4242\" not found." << true;
+        QTest::newRow("not found, exit status unknown") << 1 << "" << "ERROR: The process \"4242\" not found." << true;
+        QTest::newRow("no running instance") << 1 << "" << "ERROR: No running instance of the task." << true;
+        QTest::newRow("no tasks, upper case") << 1 << "INFO: NO TASKS ARE RUNNING which match the specified criteria." << "" << true;
+        QTest::newRow("Chinese: not found, by exit status")
+            << 128 << "" << QStringLiteral("错误: 没有找到进程 \"4242\"。") << true;
+        QTest::newRow("Chinese: access denied")
+            << 1 << "" << QStringLiteral("错误: 无法终止 PID 为 4242 的进程。\n原因: 拒绝访问。") << false;
+        QTest::newRow("access denied") << 1 << ""
                                        << "ERROR: The process with PID 4242 could not be terminated.\nReason: Access is denied."
                                        << false;
-        QTest::newRow("success text") << "SUCCESS: The process with PID 4242 has been terminated." << "" << false;
+        QTest::newRow("success text") << 0 << "SUCCESS: The process with PID 4242 has been terminated." << "" << false;
     }
 
     void taskKillNoProcess()
     {
+        QFETCH(int, exitCode);
         QFETCH(QString, out);
         QFETCH(QString, err);
         QFETCH(bool, gone);
-        QCOMPARE(WindowsCommandText::isTaskKillNoProcess(out, err), gone);
+        QCOMPARE(WindowsCommandText::isTaskKillNoProcess(exitCode, out, err), gone);
     }
 
     void certutilHash_data()

@@ -118,15 +118,49 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("test");
         file.close();
-        QCOMPARE(runSync(CoreProcess::sha256File(file.fileName())),
+        QCOMPARE(runSync(CoreProcess::sha256File(std::make_shared<const CoreProcess::HeldExecutable>(file.fileName()))),
                  QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"));
         try {
-            runSync(CoreProcess::sha256File(temp.filePath(QStringLiteral("missing"))));
-            QFAIL("hashing a missing file succeeded");
+            CoreProcess::HeldExecutable missing(temp.filePath(QStringLiteral("missing")));
+            QFAIL("holding a missing file succeeded");
         } catch (const ProxyException &error) {
             QCOMPARE(error.code(), QStringLiteral("CORE_HASH_FAILED"));
             QCOMPARE(error.message(), QStringLiteral("Windows Orlivo-Core 校验失败"));
         }
+    }
+
+    // What runs is the file that was held and hashed, whatever was put at its
+    // path since; it runs with the process's arguments, environment and
+    // folder, and the cleanup still finds it.
+    void launchRunsTheHeldFile()
+    {
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        const QString path = temp.filePath(QStringLiteral("orlivo-core"));
+        QVERIFY(QFile::copy(QStringLiteral("/bin/sh"), path));
+        const auto held = std::make_shared<const CoreProcess::HeldExecutable>(path);
+        const QString verified = runSync(CoreProcess::sha256File(held));
+        const QString swapped = temp.filePath(QStringLiteral("swapped"));
+        QVERIFY(QFile::copy(QStringLiteral("/bin/false"), swapped));
+        QCOMPARE(::rename(QFile::encodeName(swapped).constData(), QFile::encodeName(path).constData()), 0);
+        QCOMPARE(runSync(CoreProcess::sha256File(held)), verified);
+
+        const QString config = temp.filePath(QStringLiteral("core/config.json"));
+        QProcess core;
+        core.setProgram(path);
+        core.setArguments({QStringLiteral("-c"), QStringLiteral("echo \"ran:$VEYRA_PROBE:$(pwd)\"; sleep 60"), config});
+        core.setWorkingDirectory(temp.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VEYRA_PROBE"), QStringLiteral("set"));
+        core.setProcessEnvironment(environment);
+        CoreProcess::prepareCoreLaunch(core, held);
+        core.start();
+        QVERIFY(core.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return core.canReadLine(); }, 5000));
+        QCOMPARE(QString::fromLocal8Bit(core.readLine()).trimmed(), QStringLiteral("ran:set:") + QDir(temp.path()).canonicalPath());
+        QCOMPARE(runSync(CoreProcess::findOwnedCoreProcesses(config)), QList<qint64>{core.processId()});
+        runSync(CoreProcess::forceKillCoreProcess(core.processId()));
+        QVERIFY(core.waitForFinished(5000));
     }
 
     // Only processes of the core's name count, whatever else names the path.

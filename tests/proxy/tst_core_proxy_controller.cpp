@@ -75,7 +75,7 @@ bool writeFile(const QString &path, const QByteArray &content)
 
 QString bundleCoreSha256()
 {
-    return runSync(CoreProcess::sha256File(coreSimExecutable()));
+    return runSync(CoreProcess::sha256File(std::make_shared<const CoreProcess::HeldExecutable>(coreSimExecutable())));
 }
 
 } // namespace

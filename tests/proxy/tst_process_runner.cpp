@@ -1,7 +1,9 @@
 #include "platform/process_runner.h"
 
 #include "run_sync.h"
+#include "services/core_diagnostics.h"
 #include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,6 +48,32 @@ private Q_SLOTS:
         QCOMPARE(result.exitCode, exitCode);
         QCOMPARE(result.standardOutput, out);
         QCOMPARE(result.standardError, err);
+    }
+
+    // Windows tools write in the console's code page (936 on a Chinese
+    // system): read with it, their refusal is recognised and gets the hint.
+    void decodesOutputAsTold()
+    {
+        QVERIFY(QStringDecoder("GB18030").isValid());
+        ProcessOptions options;
+        options.decodeOutput = [](const QByteArray &bytes) { return QStringDecoder("GB18030").decode(bytes); };
+        const ProcessResult result = runShell(QStringLiteral("printf 'ERROR: \\276\\334\\276\\370\\267\\303\\316\\312' >&2"), options);
+        QCOMPARE(result.standardError, QStringLiteral("ERROR: 拒绝访问"));
+        QVERIFY(CoreDiagnostics::withWindowsCleanupHint(formatProcessResult(result)) != formatProcessResult(result));
+    }
+
+    // Called with the process fully set up, before it starts.
+    void preparesTheProcessBeforeItStarts()
+    {
+        ProcessOptions options;
+        options.environment.insert(QStringLiteral("VEYRA_PROBE"), QStringLiteral("from options"));
+        QString seen;
+        options.prepare = [&seen](QProcess &process) {
+            seen = process.processEnvironment().value(QStringLiteral("VEYRA_PROBE"));
+            process.setArguments({QStringLiteral("-c"), QStringLiteral("printf prepared")});
+        };
+        QCOMPARE(runShell(QStringLiteral("printf plain"), options).standardOutput, QStringLiteral("prepared"));
+        QCOMPARE(seen, QStringLiteral("from options"));
     }
 
     // Both pipes filled far beyond their buffers at once must not stall.

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #ifdef Q_OS_LINUX
@@ -19,6 +20,9 @@
 #endif
 #include <sys/types.h>
 #include <unistd.h>
+#include <vector>
+
+extern char **environ;
 
 namespace CoreProcess {
 
@@ -62,6 +66,48 @@ std::optional<uid_t> _realUid(qint64 pid)
     return std::nullopt;
 }
 
+// A core run from its held file has a number for its name (the kernel names
+// it after the descriptor), so the program in its command line counts too.
+bool _isCoreProcess(qint64 pid, const QByteArray &commandLine)
+{
+    const QByteArray name = executableName().toUtf8();
+    if (_readProcFile(pid, "comm").trimmed() == name)
+        return true;
+    const QByteArray program = commandLine.left(commandLine.indexOf('\0'));
+    return program == name || program.endsWith('/' + name);
+}
+
+// What the child runs, prepared in the parent: between fork and exec only
+// async-signal-safe calls are allowed, so nothing is allocated there.
+struct CoreExec
+{
+    std::shared_ptr<const HeldExecutable> core;
+    std::vector<QByteArray> text;
+    std::vector<char *> arguments;
+    std::vector<char *> environment; // empty: the parent's
+};
+
+std::shared_ptr<CoreExec> _coreExec(const QProcess &process, std::shared_ptr<const HeldExecutable> core)
+{
+    auto exec = std::make_shared<CoreExec>();
+    exec->core = std::move(core);
+    const QStringList environment = process.processEnvironment().toStringList();
+    exec->text.reserve(1 + process.arguments().size() + environment.size());
+    // argv[0] is the core's path, as it would be for a launch by path.
+    exec->text.push_back(QFile::encodeName(process.program()));
+    for (const QString &argument : process.arguments())
+        exec->text.push_back(argument.toLocal8Bit());
+    const std::size_t argumentCount = exec->text.size();
+    for (const QString &entry : environment)
+        exec->text.push_back(entry.toLocal8Bit());
+    for (std::size_t i = 0; i < exec->text.size(); ++i)
+        (i < argumentCount ? exec->arguments : exec->environment).push_back(exec->text[i].data());
+    exec->arguments.push_back(nullptr);
+    if (!exec->environment.empty())
+        exec->environment.push_back(nullptr);
+    return exec;
+}
+
 } // namespace
 
 QString executableName()
@@ -100,13 +146,41 @@ void prepareWorkDirectory(const QString &path)
                                      .toStdString());
 }
 
-QCoro::Task<QString> sha256File(QString filePath)
+HeldExecutable::HeldExecutable(QString path)
+    : _path(std::move(path))
 {
-    QFile file(filePath);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) {
+    const int fd = ::open(QFile::encodeName(_path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         throw ProxyException(QStringLiteral("CORE_HASH_FAILED"), QStringLiteral("Windows Orlivo-Core 校验失败"),
-                             QStringLiteral("cannot read %1: %2").arg(filePath, file.errorString()));
+                             QStringLiteral("cannot read %1: %2").arg(_path, _errnoText(errno)));
+    }
+    _handle = fd;
+}
+
+HeldExecutable::~HeldExecutable()
+{
+    if (_handle >= 0)
+        ::close(static_cast<int>(_handle));
+}
+
+QCoro::Task<QString> sha256File(std::shared_ptr<const HeldExecutable> file)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const int fd = static_cast<int>(file->nativeHandle());
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t read = ::pread(fd, buffer.data(), buffer.size(), offset);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0) {
+            throw ProxyException(QStringLiteral("CORE_HASH_FAILED"), QStringLiteral("Windows Orlivo-Core 校验失败"),
+                                 QStringLiteral("cannot read %1: %2").arg(file->path(), _errnoText(errno)));
+        }
+        if (read == 0)
+            break;
+        hash.addData(QByteArrayView(buffer.constData(), read));
+        offset += read;
     }
     co_return QString::fromLatin1(hash.result().toHex());
 }
@@ -135,11 +209,11 @@ QCoro::Task<QList<qint64>> findOwnedCoreProcesses(QString configPath)
         if (pid == ::getpid())
             continue;
         // A process may end at any point while it is read; it is then skipped.
-        if (_readProcFile(pid, "comm").trimmed() != executableName().toUtf8())
-            continue;
         if (_realUid(pid) != self)
             continue;
         QByteArray commandLine = _readProcFile(pid, "cmdline");
+        if (!_isCoreProcess(pid, commandLine))
+            continue;
         commandLine.replace('\0', ' ');
         if (commandLine.contains(needle))
             ids << pid;
@@ -170,11 +244,12 @@ QCoro::Task<> forceKillCoreProcess(qint64 pid)
     co_return;
 }
 
-void prepareCoreLaunch(QProcess &process)
+void prepareCoreLaunch(QProcess &process, std::shared_ptr<const HeldExecutable> core)
 {
     const pid_t client = ::getpid();
+    const std::shared_ptr<const CoreExec> exec = _coreExec(process, std::move(core));
     // Runs in the child between fork and exec: async-signal-safe calls only.
-    process.setChildProcessModifier([client] {
+    process.setChildProcessModifier([client, exec] {
         ::setpgid(0, 0);
 #ifdef Q_OS_LINUX
         // The core dies with the client, however the client ends (a crash, a
@@ -184,6 +259,12 @@ void prepareCoreLaunch(QProcess &process)
         if (::getppid() != client)
             ::_exit(127);
 #endif
+        // The held file is run, never the path again.
+        ::fexecve(static_cast<int>(exec->core->nativeHandle()), exec->arguments.data(),
+                  exec->environment.empty() ? environ : exec->environment.data());
+        static const char failure[] = "VeyraVPN could not run the verified Orlivo-Core file\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, failure, sizeof failure - 1);
+        ::_exit(127);
     });
 }
 

@@ -45,11 +45,19 @@ QString _windowsFolder()
     return WindowsCommandText::windowsFolder(qEnvironmentVariable("SystemRoot"));
 }
 
+// Console tools write in the console's code page (936 on a Chinese
+// Windows), not UTF-8.
+QString _consoleText(const QByteArray &bytes)
+{
+    return QString::fromLocal8Bit(bytes);
+}
+
 // System tools get three seconds; every failure is a failed close.
 QCoro::Task<ProcessResult> _runWindowsProcessCommand(QString executable, QStringList arguments)
 {
     ProcessOptions options;
     options.timeout = std::chrono::seconds(3);
+    options.decodeOutput = _consoleText;
     try {
         co_return co_await runProcess(executable, arguments, options);
     } catch (const ProcessTimeoutError &) {
@@ -83,12 +91,34 @@ void prepareWorkDirectory(const QString &path)
         throw std::runtime_error(QStringLiteral("VeyraVPN cannot create the core work directory %1").arg(path).toStdString());
 }
 
-QCoro::Task<QString> sha256File(QString filePath)
+HeldExecutable::HeldExecutable(QString path)
+    : _path(std::move(path))
+{
+    // Others may read and run it, nobody may write, rename or delete it while
+    // it is held.
+    const HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(_path).utf16()), GENERIC_READ,
+                                      FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        throw ProxyException(QStringLiteral("CORE_HASH_FAILED"), QStringLiteral("Windows Orlivo-Core 校验失败"),
+                             QStringLiteral("cannot open %1 (error %2)").arg(_path).arg(::GetLastError()));
+    }
+    _handle = reinterpret_cast<qintptr>(file);
+}
+
+HeldExecutable::~HeldExecutable()
+{
+    if (_handle != -1)
+        ::CloseHandle(reinterpret_cast<HANDLE>(_handle));
+}
+
+QCoro::Task<QString> sha256File(std::shared_ptr<const HeldExecutable> file)
 {
     // certutil runs without a time-out: hashing a large file may take a while.
+    ProcessOptions options;
+    options.decodeOutput = _consoleText;
     const ProcessResult result = co_await runProcess(
         WindowsCommandText::systemExecutable(_windowsFolder(), QStringLiteral("certutil.exe")),
-        WindowsCommandText::certutilHashArguments(QDir::toNativeSeparators(filePath)));
+        WindowsCommandText::certutilHashArguments(QDir::toNativeSeparators(file->path())), options);
     const QString message = QStringLiteral("Windows Orlivo-Core 校验失败");
     if (result.exitCode != 0)
         throw ProxyException(QStringLiteral("CORE_HASH_FAILED"), message, formatProcessResult(result));
@@ -116,17 +146,19 @@ QCoro::Task<> forceKillCoreProcess(qint64 pid)
     const ProcessResult result = co_await _runWindowsProcessCommand(
         WindowsCommandText::systemExecutable(_windowsFolder(), QStringLiteral("taskkill.exe")),
         WindowsCommandText::taskKillArguments(pid));
-    if (result.exitCode == 0 || WindowsCommandText::isTaskKillNoProcess(result.standardOutput, result.standardError))
+    if (result.exitCode == 0 || WindowsCommandText::isTaskKillNoProcess(result.exitCode, result.standardOutput, result.standardError))
         co_return;
     throw ProxyException(_stopFailedCode, _stopFailedMessage, CoreDiagnostics::withWindowsCleanupHint(formatProcessResult(result)));
 }
 
-void prepareCoreLaunch(QProcess &process)
+void prepareCoreLaunch(QProcess &process, std::shared_ptr<const HeldExecutable> core)
 {
     // The core is created suspended, joins the job and only then runs, so it
     // never runs unguarded. (taskkill /T follows its process tree as well.)
     auto launched = std::make_shared<PROCESS_INFORMATION *>(nullptr);
-    process.setCreateProcessArgumentsModifier([launched](QProcess::CreateProcessArguments *arguments) {
+    // The modifier keeps the file held (unchangeable) until the core has
+    // started from it, and as long as the process object lives.
+    process.setCreateProcessArgumentsModifier([launched, core](QProcess::CreateProcessArguments *arguments) {
         arguments->flags |= CREATE_SUSPENDED;
         *launched = arguments->processInformation; // filled in by CreateProcess
     });
