@@ -117,6 +117,7 @@ Figures figures(std::vector<double> ms)
 
 int main(int argc, char *argv[])
 {
+    setvbuf(stdout, nullptr, _IOLBF, 0); // progress shows as it comes
     const bool software = [&] {
         for (int i = 1; i < argc; ++i)
             if (QByteArray(argv[i]) == "--software")

@@ -408,7 +408,11 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
     const auto place = [&](const auto &cached) {
         if (!cached.node || cached.rect.isEmpty() || !cached.node->texture())
             return;
-        const QRectF target(QPointF(cached.rect.topLeft()) - viewRect.topLeft(), QSizeF(cached.rect.size()));
+        // On whole device pixels: a picture then is a plain copy, where a
+        // fraction of a pixel would make every frame a filtered one (the
+        // software renderer takes many times longer for it).
+        const QPointF offset = QPointF(cached.rect.topLeft()) - viewRect.topLeft();
+        const QRectF target(QPointF(std::round(offset.x() * dpr), std::round(offset.y() * dpr)) / dpr, QSizeF(cached.rect.size()));
         const QRectF shown = target & bounds;
         if (shown.isEmpty())
             return;

@@ -25,13 +25,15 @@ namespace {
 
 using Kind = LeafletMapView::EventKind;
 
-// A map view alone in a window.
+// A map view alone in a window, `at` from its corner.
 struct MapWindow
 {
-    MapWindow(QSize size = {640, 400})
+    MapWindow(QSize size = {640, 400}, QPoint at = {})
     {
-        window.resize(size);
+        window.resize(size + QSize(2 * at.x(), 2 * at.y()));
+        window.setColor(Qt::white);
         view = new LeafletMapView(window.contentItem());
+        view->setPosition(at);
         view->setSize(size);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -244,10 +246,12 @@ private Q_SLOTS:
     }
 
     // The cached textures show exactly what the painter paints for the view,
-    // also after the view left the cached margin, in both modes and zooms.
+    // where the view is and nowhere else, also after the view left the cached
+    // margin, in both modes and zooms.
     void layerShowsThePaintersPicture()
     {
-        MapWindow map;
+        const QPoint at(48, 32);
+        MapWindow map({640, 400}, at);
         auto *layer = new LeafletVectorLayer(map.view);
         layer->setSize(map.view->size());
         layer->setGeoReady(true);
@@ -257,7 +261,15 @@ private Q_SLOTS:
 
         const auto check = [&](const char *what) {
             QTest::qWait(30);
-            const QImage shown = map.window.grabWindow().convertToFormat(QImage::Format_RGB32);
+            const QImage window = map.window.grabWindow().convertToFormat(QImage::Format_RGB32);
+            const QImage shown = window.copy(QRect(at, map.view->size().toSize()));
+            for (const QRect &around : {QRect(0, 0, window.width(), at.y()), QRect(0, 0, at.x(), window.height()),
+                                        QRect(0, at.y() + shown.height(), window.width(), at.y()),
+                                        QRect(at.x() + shown.width(), 0, at.x(), window.height())}) {
+                QImage blank(around.size(), QImage::Format_RGB32);
+                blank.fill(Qt::white);
+                QVERIFY2(mismatch(window.copy(around), blank, 0) == 0, what);
+            }
             QImage expected(shown.size(), QImage::Format_RGB32);
             {
                 QPainter p(&expected);
