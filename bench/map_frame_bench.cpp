@@ -66,18 +66,17 @@ public:
         QObject::connect(window, &QQuickWindow::afterRendering, window, [this] {
             QMutexLocker lock(&m_mutex);
             m_last = (m_timer.nsecsElapsed() - m_start) / 1e6;
-        }, Qt::DirectConnection);
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] {
-            QMutexLocker lock(&m_mutex);
-            m_swapped = true;
+            // The end of rendering, not the swap: the software renderer
+            // flushes without a swap signal when little has changed.
+            m_rendered = true;
         }, Qt::DirectConnection);
     }
     void arm()
     {
         QMutexLocker lock(&m_mutex);
-        m_swapped = false;
+        m_rendered = false;
     }
-    // Runs the event loop until the next frame is on screen; its cost in ms.
+    // Runs the event loop until the next frame is rendered; its cost in ms.
     double waitForFrame()
     {
         QElapsedTimer limit;
@@ -85,7 +84,7 @@ public:
         while (limit.elapsed() < 2000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QMutexLocker lock(&m_mutex);
-            if (m_swapped)
+            if (m_rendered)
                 return m_last;
         }
         return -1;
@@ -96,7 +95,7 @@ private:
     QElapsedTimer m_timer;
     qint64 m_start = 0;
     double m_last = 0;
-    bool m_swapped = false;
+    bool m_rendered = false;
 };
 
 struct Figures

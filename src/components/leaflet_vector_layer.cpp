@@ -90,6 +90,20 @@ struct _OverlayKey
     bool operator==(const _OverlayKey &) const = default;
 };
 
+// What the routes depend on: latencies change the node dots only, so a
+// latency result does not repaint the (costly) dashed arcs.
+struct _RouteKey
+{
+    double zoom = 0;
+    MapStyle style;
+    QColor highlight;
+    std::vector<std::pair<QString, QString>> ends; // id and country of every node, in order
+    std::optional<QString> selected;
+    std::vector<int> copies;
+    qreal dpr = 1;
+    bool operator==(const _RouteKey &) const = default;
+};
+
 // One cached picture: its texture node, what it shows and where (world pixels).
 template <typename Key>
 struct _Cached
@@ -122,7 +136,7 @@ public:
 
     _Cached<_BaseKey> baseDetailed;
     _Cached<_BaseKey> baseLight;
-    _Cached<_OverlayKey> routes;
+    _Cached<_RouteKey> routes;
     _Cached<_OverlayKey> nodes;
 };
 
@@ -134,6 +148,8 @@ LeafletVectorLayer::LeafletVectorLayer(QQuickItem *parent)
     m_input.provinceRings = std::make_shared<const GeoRings>();
     m_input.nodes = std::make_shared<const MapNodeList>();
     m_input.highlightColor = QColor::fromRgba(0xFF18181B);
+    // Made inside its map view from C++: no parent change follows.
+    _followMap();
 }
 
 LeafletVectorLayer::~LeafletVectorLayer() = default;
@@ -353,8 +369,8 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
         nodeCopies.push_back(view.nodeCopy(GeoHelpers::coordForIso(node.iso)));
     const _OverlayKey overlayKey{in.camera.zoom, in.style, in.highlightColor, in.nodes.get(), in.selectedNodeId,
                                  in.signature, nodeCopies, dpr};
-    const auto updateOverlay = [&](_Cached<_OverlayKey> &cached, bool routes) {
-        if (cached.valid && cached.key == overlayKey && QRectF(cached.area).contains(viewRect))
+    const auto updateOverlay = [&](auto &cached, const auto &key, bool routes) {
+        if (cached.valid && cached.key == key && QRectF(cached.area).contains(viewRect))
             return;
         const QRect around = _aroundView(viewRect);
         const _LeafletVectorPainter canvasPainter = painterFor(around);
@@ -370,7 +386,7 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
             bounds = _boundsOf(nodeList);
         }
         const QRect rect = bounds.translated(origin).toAlignedRect() & QRectF(origin, around.size()).toAlignedRect();
-        cached.key = overlayKey;
+        cached.key = key;
         cached.valid = true;
         cached.rect = rect;
         cached.area = QRectF(origin, around.size()).toAlignedRect();
@@ -395,9 +411,14 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
         textureNode(cached.node, image, QQuickWindow::TextureHasAlphaChannel);
         ++(routes ? m_counts.routes : m_counts.nodes);
     };
-    if (!in.lightweight)
-        updateOverlay(root->routes, true);
-    updateOverlay(root->nodes, false);
+    if (!in.lightweight) {
+        _RouteKey routeKey{in.camera.zoom, in.style, in.highlightColor, {}, in.selectedNodeId, nodeCopies, dpr};
+        routeKey.ends.reserve(in.nodes->size());
+        for (const MapNode &node : *in.nodes)
+            routeKey.ends.emplace_back(node.id, node.iso);
+        updateOverlay(root->routes, routeKey, true);
+    }
+    updateOverlay(root->nodes, overlayKey, false);
 
     // The tree in paint order, each picture placed where the view shows it.
     while (QSGNode *child = root->firstChild())

@@ -284,6 +284,7 @@ private Q_SLOTS:
         };
         check("start");
         map.view->panBy(90, 30);
+        QCOMPARE(layer->painter().input().camera.center, map.view->camera().center);
         check("small pan");
         for (int i = 0; i < 4; ++i)
             map.view->panBy(-200, 0);
@@ -295,6 +296,21 @@ private Q_SLOTS:
         check("zoom 4.5 detailed");
         layer->setNodes(nodes, QStringLiteral("2"), 2);
         check("another selection");
+
+        // A latency result repaints the dots, not the routes; a node that
+        // moves to another country repaints both.
+        const LeafletVectorLayer::PaintCounts before = layer->paintCounts();
+        layer->setNodes(std::make_shared<const MapNodeList>(
+                            MapNodeList{{"1", "HK", 400}, {"2", "JP", 250}, {"3", "US", 90}, {"4", "DE", -1}}),
+                        QStringLiteral("2"), 3);
+        check("new latencies");
+        QCOMPARE(layer->paintCounts().routes, before.routes);
+        QCOMPARE(layer->paintCounts().nodes, before.nodes + 1);
+        layer->setNodes(std::make_shared<const MapNodeList>(
+                            MapNodeList{{"1", "HK", 400}, {"2", "JP", 250}, {"3", "SG", 90}, {"4", "DE", -1}}),
+                        QStringLiteral("2"), 4);
+        check("a node in another country");
+        QCOMPARE(layer->paintCounts().routes, before.routes + 1);
     }
 
     // The card through the application state: spinner, then the map; the
