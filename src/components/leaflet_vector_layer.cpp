@@ -15,8 +15,9 @@
 
 namespace {
 
-// How far the cached pictures reach beyond the view on every side.
-constexpr int kCacheMargin = 256;
+// How far the cached pictures reach beyond the view on every side: a pan
+// within it only moves them (a wider one costs memory in every picture).
+constexpr int kCacheMargin = 192;
 // Labels and dots reach this far beyond their world copy's edges.
 constexpr double kCopyOverhang = 48;
 
@@ -48,15 +49,6 @@ std::vector<int> _visibleCopies(const std::vector<int> &copies, double worldSize
     return visible;
 }
 
-QRectF _boundsOf(const std::vector<MapScene::Route> &routes)
-{
-    QRectF bounds;
-    for (const MapScene::Route &route : routes)
-        bounds |= route.arc.boundingRect();
-    // Half the under-stroke and its round caps, and antialiasing.
-    return bounds.isNull() ? bounds : bounds.adjusted(-3, -3, 3, 3);
-}
-
 QRectF _boundsOf(const std::vector<MapScene::NodeDot> &nodes)
 {
     QRectF bounds;
@@ -64,6 +56,16 @@ QRectF _boundsOf(const std::vector<MapScene::NodeDot> &nodes)
         bounds |= QRectF(node.center - QPointF(16, 16), QSizeF(32, 32));
     return bounds;
 }
+
+// What the routes depend on: latencies change the node dots only, so a
+// latency result does not repaint the (costly) dashed arcs.
+struct _RouteKey
+{
+    std::vector<std::pair<QString, QString>> ends; // id and country of every node, in order
+    std::optional<QString> selected;
+    std::vector<int> copies;
+    bool operator==(const _RouteKey &) const = default;
+};
 
 struct _BaseKey
 {
@@ -74,6 +76,7 @@ struct _BaseKey
     const GeoRings *world = nullptr;
     const GeoRings *provinces = nullptr;
     qreal dpr = 1;
+    std::optional<_RouteKey> routes; // detailed mode: the routes are part of the base
     bool operator==(const _BaseKey &) const = default;
 };
 
@@ -88,20 +91,6 @@ struct _OverlayKey
     std::vector<int> copies; // the world copy of every node
     qreal dpr = 1;
     bool operator==(const _OverlayKey &) const = default;
-};
-
-// What the routes depend on: latencies change the node dots only, so a
-// latency result does not repaint the (costly) dashed arcs.
-struct _RouteKey
-{
-    double zoom = 0;
-    MapStyle style;
-    QColor highlight;
-    std::vector<std::pair<QString, QString>> ends; // id and country of every node, in order
-    std::optional<QString> selected;
-    std::vector<int> copies;
-    qreal dpr = 1;
-    bool operator==(const _RouteKey &) const = default;
 };
 
 // One cached picture: its texture node, what it shows and where (world pixels).
@@ -128,7 +117,7 @@ public:
     ~_MapRootNode() override
     {
         // Cached pictures not in the tree at the moment are ours to delete.
-        for (QSGImageNode *node : {baseDetailed.node, baseLight.node, routes.node, nodes.node}) {
+        for (QSGImageNode *node : {baseDetailed.node, baseLight.node, nodes.node}) {
             if (node && !node->parent())
                 delete node;
         }
@@ -136,7 +125,6 @@ public:
 
     _Cached<_BaseKey> baseDetailed;
     _Cached<_BaseKey> baseLight;
-    _Cached<_RouteKey> routes;
     _Cached<_OverlayKey> nodes;
 };
 
@@ -331,9 +319,23 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
         return image;
     };
 
-    // Base: sea, grid, land, anchors and labels.
-    const _BaseKey baseKey{in.camera.zoom, in.lightweight, in.style, in.highlightColor, in.worldRings.get(),
-                           in.provinceRings.get(), dpr};
+    // Every node's world copy, for the routes and the dots.
+    std::vector<int> nodeCopies;
+    for (const MapNode &node : *in.nodes)
+        nodeCopies.push_back(view.nodeCopy(GeoHelpers::coordForIso(node.iso)));
+
+    // Base: sea, grid, land, anchors, labels and, in detailed mode, routes.
+    // The routes are painted into the base (they come right after it in
+    // paint order and change about as rarely), which saves a picture.
+    _BaseKey baseKey{in.camera.zoom, in.lightweight, in.style, in.highlightColor, in.worldRings.get(),
+                     in.provinceRings.get(), dpr, std::nullopt};
+    if (!in.lightweight) {
+        _RouteKey routeKey{{}, in.selectedNodeId, nodeCopies};
+        routeKey.ends.reserve(in.nodes->size());
+        for (const MapNode &node : *in.nodes)
+            routeKey.ends.emplace_back(node.id, node.iso);
+        baseKey.routes = std::move(routeKey);
+    }
     _Cached<_BaseKey> &base = in.lightweight ? root->baseLight : root->baseDetailed;
     _Cached<_BaseKey> &otherBase = in.lightweight ? root->baseDetailed : root->baseLight;
     const bool baseValid = base.valid && base.key == baseKey && QRectF(base.rect).contains(viewRect)
@@ -343,16 +345,24 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
         const _LeafletVectorPainter canvasPainter = painterFor(rect);
         rect = QRectF(canvasPainter.input().camera.pixelBounds()).toAlignedRect();
         QImage image = newImage(rect.size(), QImage::Format_RGB32);
+        const std::vector<MapScene::Route> routes = canvasPainter.routes(); // none in lightweight mode
         {
             QPainter p(&image);
             canvasPainter.paintBase(p);
+            if (!routes.empty()) {
+                p.resetTransform();
+                p.setRenderHint(QPainter::Antialiasing);
+                canvasPainter.drawRoutes(p, routes);
+            }
         }
         textureNode(base.node, image, {});
-        base.key = baseKey;
+        base.key = std::move(baseKey);
         base.rect = rect;
         base.copies = canvasPainter._copiesForCamera();
         base.valid = true;
         ++m_counts.base;
+        if (!routes.empty())
+            ++m_counts.routes;
     }
     // A picture of the other mode is kept while it still fits the view, so
     // that a short drag does not paint the detailed picture again.
@@ -363,62 +373,38 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
         otherBase = {};
     }
 
-    // Overlays: routes (detailed only) and nodes.
-    std::vector<int> nodeCopies;
-    for (const MapNode &node : *in.nodes)
-        nodeCopies.push_back(view.nodeCopy(GeoHelpers::coordForIso(node.iso)));
+    // Node dots, over just the area they cover.
     const _OverlayKey overlayKey{in.camera.zoom, in.style, in.highlightColor, in.nodes.get(), in.selectedNodeId,
                                  in.signature, nodeCopies, dpr};
-    const auto updateOverlay = [&](auto &cached, const auto &key, bool routes) {
-        if (cached.valid && cached.key == key && QRectF(cached.area).contains(viewRect))
-            return;
+    _Cached<_OverlayKey> &dots = root->nodes;
+    if (!(dots.valid && dots.key == overlayKey && QRectF(dots.area).contains(viewRect))) {
         const QRect around = _aroundView(viewRect);
         const _LeafletVectorPainter canvasPainter = painterFor(around);
         const QPointF origin = canvasPainter.input().camera.pixelOrigin();
-        std::vector<MapScene::Route> routeList;
-        std::vector<MapScene::NodeDot> nodeList;
-        QRectF bounds;
-        if (routes) {
-            routeList = canvasPainter.routes();
-            bounds = _boundsOf(routeList);
-        } else {
-            nodeList = canvasPainter.nodeDots();
-            bounds = _boundsOf(nodeList);
-        }
-        const QRect rect = bounds.translated(origin).toAlignedRect() & QRectF(origin, around.size()).toAlignedRect();
-        cached.key = key;
-        cached.valid = true;
-        cached.rect = rect;
-        cached.area = QRectF(origin, around.size()).toAlignedRect();
+        const std::vector<MapScene::NodeDot> nodeList = canvasPainter.nodeDots();
+        const QRect rect = _boundsOf(nodeList).translated(origin).toAlignedRect() & QRectF(origin, around.size()).toAlignedRect();
+        dots.key = overlayKey;
+        dots.valid = true;
+        dots.rect = rect;
+        dots.area = QRectF(origin, around.size()).toAlignedRect();
         if (rect.isEmpty()) {
-            if (cached.node && cached.node->parent())
-                root->removeChildNode(cached.node);
-            delete cached.node;
-            cached.node = nullptr;
-            return;
-        }
-        QImage image = newImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            p.translate(origin - QPointF(rect.topLeft()));
-            p.setRenderHint(QPainter::Antialiasing);
-            if (routes)
-                canvasPainter.drawRoutes(p, routeList);
-            else
+            if (dots.node && dots.node->parent())
+                root->removeChildNode(dots.node);
+            delete dots.node;
+            dots.node = nullptr;
+        } else {
+            QImage image = newImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            {
+                QPainter p(&image);
+                p.translate(origin - QPointF(rect.topLeft()));
+                p.setRenderHint(QPainter::Antialiasing);
                 canvasPainter.drawNodes(p, nodeList);
+            }
+            textureNode(dots.node, image, QQuickWindow::TextureHasAlphaChannel);
+            ++m_counts.nodes;
         }
-        textureNode(cached.node, image, QQuickWindow::TextureHasAlphaChannel);
-        ++(routes ? m_counts.routes : m_counts.nodes);
-    };
-    if (!in.lightweight) {
-        _RouteKey routeKey{in.camera.zoom, in.style, in.highlightColor, {}, in.selectedNodeId, nodeCopies, dpr};
-        routeKey.ends.reserve(in.nodes->size());
-        for (const MapNode &node : *in.nodes)
-            routeKey.ends.emplace_back(node.id, node.iso);
-        updateOverlay(root->routes, routeKey, true);
     }
-    updateOverlay(root->nodes, overlayKey, false);
 
     // The tree in paint order, each picture placed where the view shows it.
     while (QSGNode *child = root->firstChild())
@@ -446,8 +432,6 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
         root->appendChildNode(cached.node);
     };
     place(base);
-    if (!in.lightweight)
-        place(root->routes);
     place(root->nodes);
 #ifdef __GLIBC__
     // Painting a whole picture churns through many small blocks on the

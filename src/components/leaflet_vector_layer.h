@@ -15,12 +15,12 @@
 // The map's only layer: it follows the camera of the map view it sits in and
 // draws what `_LeafletVectorPainter` paints for that camera.
 //
-// The picture is kept in three cached textures in the world's pixels at the
-// current zoom: the base (sea, grid, land, anchors, labels) over the view and
-// a margin around it, the routes and the node dots. Panning only moves them;
-// a base is painted again when the zoom, the mode, the colours or the
-// outlines change or the view leaves the margin, the routes when the route
-// set changes and the nodes when a node's look does. The crop shown is the
+// The picture is kept in two cached textures in the world's pixels at the
+// current zoom: the base (sea, grid, land, anchors, labels and, in detailed
+// mode, the routes) over the view and a margin around it, and the node dots.
+// Panning only moves them; a base is painted again when the zoom, the mode,
+// the colours, the outlines or the route set change or the view leaves the
+// margin, and the nodes when a node's look does (a latency result). The crop shown is the
 // painter's picture for the view itself: what lies outside the view is never
 // visible, and world copies beyond the view's own are not shown.
 class LeafletVectorLayer : public QQuickItem
@@ -63,7 +63,7 @@ public:
     struct PaintCounts
     {
         int base = 0;
-        int routes = 0;
+        int routes = 0; // bases painted with routes
         int nodes = 0;
         bool operator==(const PaintCounts &) const = default;
     };
