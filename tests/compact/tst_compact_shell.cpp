@@ -16,6 +16,7 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace DashboardFixture;
@@ -116,14 +117,30 @@ public:
             root->setSize(size);
         }
         window.show();
+        window.requestActivate();
+        QTest::qWaitForWindowActive(&window);
         settle();
     }
     ~View() { root.reset(); }
 
+    // By object name: declared objects, then the item tree (delegates and
+    // popups have no QObject parent in it).
     template <typename T = QQuickItem>
     T *find(const QString &name) const
     {
-        return root ? root->findChild<T *>(name) : nullptr;
+        if (!root)
+            return nullptr;
+        if (T *found = root->findChild<T *>(name))
+            return found;
+        QList<QQuickItem *> pending{window.contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeLast();
+            if (item->objectName() == name)
+                if (T *found = qobject_cast<T *>(item))
+                    return found;
+            pending << item->childItems();
+        }
+        return nullptr;
     }
     void settle() const
     {
@@ -169,9 +186,11 @@ private Q_SLOTS:
         client.controller.now = [&] { return now; };
         View view(kMainShellUrl, client.state);
         QVERIFY(view.root);
-        QSignalSpy probed(&client.state, &AppState::nodeUpdated);
         runSync(client.state.loadNodes());
-        QTRY_COMPARE_WITH_TIMEOUT(probed.count(), 3, 5000); // the probing settles first
+        // The probing settles first: every node measured (unreachable).
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(client.state.nodes().data()->begin(), client.state.nodes().data()->end(),
+                                             [](const auto &n) { return n->latencyMs.has_value(); }),
+                                 5000);
         client.state.setProxyMode(AppState::kDirectMode);
         runSync(client.state.setConnected(true));
         view.settle();
@@ -329,9 +348,10 @@ private Q_SLOTS:
         QCOMPARE(text(view.find(QStringLiteral("proxyModeText"))), QStringLiteral("代理模式：全局代理"));
         QMetaObject::invokeMethod(view.find(QStringLiteral("proxyModePill")), "tapped");
         view.settle();
-        auto *direct = view.window.contentItem()->findChild<QQuickItem *>(QStringLiteral("modeRow_直连模式"));
-        QVERIFY(direct);
-        QVERIFY(direct->hasActiveFocus() || view.window.contentItem()->findChild<QQuickItem *>(QStringLiteral("modeRow_全局代理"))->hasActiveFocus());
+        auto *global = view.find(QStringLiteral("modeRow_全局代理"));
+        auto *direct = view.find(QStringLiteral("modeRow_直连模式"));
+        QVERIFY(global && direct);
+        QVERIFY(global->hasActiveFocus()); // the current mode has the keyboard
         QTest::keyClick(&view.window, Qt::Key_Tab);
         QVERIFY(direct->hasActiveFocus());
         QTest::keyClick(&view.window, Qt::Key_Space);
@@ -376,7 +396,7 @@ private Q_SLOTS:
         CompactClient client(threeNodes(closedPort()));
         QCOMPARE(_HomeStatusSnapshot::from(client.state).statusText, QStringLiteral("未连接"));
         runSync(client.state.setConnected(true)); // nothing loaded, nothing selected
-        QVERIFY(_HomeStatusSnapshot::from(client.state).statusText.startsWith(QStringLiteral("未选择可启动的节点")));
+        QCOMPARE(_HomeStatusSnapshot::from(client.state).statusText, QStringLiteral("未选择可启动的节点"));
         runSync(client.state.loadNodes());
         const _NodeSelectSnapshot first = _NodeSelectSnapshot::from(client.state);
         QVERIFY(first == _NodeSelectSnapshot::from(client.state));

@@ -52,6 +52,10 @@ FocusScope {
         onSelected: index => shell.switchTo(index)
     }
 
+    // Messages float above the navigation while this shell is shown.
+    Component.onCompleted: MessageBar.bottomInset = navBar.height
+    Component.onDestruction: MessageBar.bottomInset = 0
+
     // The first loads wait for the first drawn frame, so the shell appears at once.
     property bool initialLoadsStarted: false
     Connections {
