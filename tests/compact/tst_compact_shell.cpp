@@ -118,7 +118,8 @@ public:
         }
         window.show();
         window.requestActivate();
-        QTest::qWaitForWindowActive(&window);
+        if (!QTest::qWaitForWindowActive(&window))
+            qWarning("the test window did not become active; key presses may go nowhere");
         settle();
     }
     ~View() { root.reset(); }
@@ -186,11 +187,9 @@ private Q_SLOTS:
         client.controller.now = [&] { return now; };
         View view(kMainShellUrl, client.state);
         QVERIFY(view.root);
+        QSignalSpy probed(&client.state, &AppState::nodeUpdated);
         runSync(client.state.loadNodes());
-        // The probing settles first: every node measured (unreachable).
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(client.state.nodes().data()->begin(), client.state.nodes().data()->end(),
-                                             [](const auto &n) { return n->latencyMs.has_value(); }),
-                                 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(probed.count(), 3, 5000); // the probing settles first
         client.state.setProxyMode(AppState::kDirectMode);
         runSync(client.state.setConnected(true));
         view.settle();
@@ -267,6 +266,7 @@ private Q_SLOTS:
         QCOMPARE(client.controller.starts, 1);
         QCOMPARE(start->property("label").toString(), QStringLiteral("已连接"));
         QVERIFY(!start->property("actionable").toBool());
+        QVERIFY(view.find(QStringLiteral("homeStopButton"))->hasActiveFocus()); // the keyboard stays in the controls
         QVERIFY(view.find(QStringLiteral("proxyRuntimeCard"))->isVisible());
     }
 
@@ -351,14 +351,14 @@ private Q_SLOTS:
         auto *global = view.find(QStringLiteral("modeRow_全局代理"));
         auto *direct = view.find(QStringLiteral("modeRow_直连模式"));
         QVERIFY(global && direct);
-        QVERIFY(global->hasActiveFocus()); // the current mode has the keyboard
+        QTRY_VERIFY(global->hasActiveFocus()); // the current mode has the keyboard
         QTest::keyClick(&view.window, Qt::Key_Tab);
         QVERIFY(direct->hasActiveFocus());
         QTest::keyClick(&view.window, Qt::Key_Space);
         view.settle();
         QCOMPARE(client.state.proxyMode(), AppState::kDirectMode);
         QCOMPARE(text(view.find(QStringLiteral("proxyModeText"))), QStringLiteral("代理模式：直连模式"));
-        QVERIFY(!view.find(QStringLiteral("proxyModeSheet"))->property("visible").toBool());
+        QVERIFY(!view.find<QObject>(QStringLiteral("proxyModeSheet"))->property("visible").toBool());
     }
 
     // Crossing 720 swaps the shells; the running proxy and the selection stay.

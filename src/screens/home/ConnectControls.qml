@@ -35,9 +35,24 @@ RowLayout {
             anchors.fill: parent
             visible: controller.starting
         }
+        // Holds the keyboard while the start runs; the stop button has it afterwards.
+        Item {
+            id: focusKeeper
+        }
+    }
+
+    Connections {
+        target: controller
+        function onStartingChanged() {
+            if (controller.starting && startButton.activeFocus)
+                focusKeeper.forceActiveFocus()
+            else if (!controller.starting && focusKeeper.activeFocus)
+                stopButton.forceActiveFocus()
+        }
     }
 
     OutlineButton {
+        id: stopButton
         objectName: "homeStopButton"
         Layout.fillWidth: true
         Layout.preferredWidth: 1
