@@ -47,6 +47,7 @@ public:
     int starts = 0;
     int stops = 0;
     bool hold = false;
+    std::optional<QString> failWith; // a start fails with this core output
     QTimer gate; // a signal source the held start awaits
 
     void release()
@@ -60,6 +61,8 @@ public:
         ++starts;
         if (hold)
             co_await qCoro(&gate, &QTimer::timeout);
+        if (failWith)
+            throw ProxyException(QStringLiteral("CORE_EXITED"), QStringLiteral("Orlivo-Core 启动后立即退出"), failWith);
         co_return co_await RunningProxyController::start(node, mode, uuid);
     }
     QCoro::Task<ProxyStatus> stop() override
@@ -300,6 +303,26 @@ private Q_SLOTS:
             QVERIFY(!controls->starting());
             QVERIFY(view.find(QStringLiteral("homeStartButton"))->property("actionable").toBool());
         }
+    }
+
+    // A long failure stays readable in the status line: up to four lines, then an ellipsis.
+    void longFailureWrapsInTheStatusLine()
+    {
+        CompactClient client(threeNodes(closedPort()));
+        QString output;
+        for (int line = 1; line <= 24; ++line)
+            output += QStringLiteral("[stdout] core output line %1 with some detail\n").arg(line);
+        client.controller.failWith = output;
+        client.state.setProxyMode(AppState::kDirectMode);
+        View view(kMainShellUrl, client.state);
+        runSync(client.state.loadNodes());
+        runSync(view.find<ConnectControlsController>(QStringLiteral("connectControls"))->startTask());
+        view.settle();
+        auto *status = view.find(QStringLiteral("homeStatusText"));
+        QVERIFY(text(status).startsWith(QStringLiteral("启动代理失败 [CORE_EXITED]")));
+        QCOMPARE(status->property("lineCount").toInt(), 4);
+        QVERIFY(status->property("truncated").toBool());
+        QCOMPARE(view.bar()->text(), client.state.proxyErrorText());
     }
 
     // Without nodes the start button is inert and the card says so; stop still stops.

@@ -31,13 +31,14 @@ RowLayout {
             Accessible.role: Accessible.Heading
             Accessible.name: text
         }
-        RowLayout {
+        // Not a layout row: a layout would fix the text's height at one line
+        // and elide the rest.
+        Item {
             Layout.fillWidth: true
-            spacing: 8
+            implicitHeight: statusText.height
             Rectangle {
                 objectName: "homeStatusDot"
-                Layout.alignment: Qt.AlignTop
-                Layout.topMargin: 5
+                y: 5
                 width: 8
                 height: 8
                 radius: 4
@@ -46,8 +47,10 @@ RowLayout {
                 Accessible.ignored: true
             }
             Text {
+                id: statusText
                 objectName: "homeStatusText"
-                Layout.fillWidth: true
+                x: 16
+                width: parent.width - x
                 text: status.statusText
                 color: Theme.dark ? Theme.bodyText : "#6B6B70"
                 font.pixelSize: 13
