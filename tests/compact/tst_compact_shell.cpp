@@ -271,6 +271,14 @@ private Q_SLOTS:
         QVERIFY(!start->property("actionable").toBool());
         QVERIFY(view.find(QStringLiteral("homeStopButton"))->hasActiveFocus()); // the keyboard stays in the controls
         QVERIFY(view.find(QStringLiteral("proxyRuntimeCard"))->isVisible());
+        // Each figure is laid out wide enough to be read.
+        const QStringList metrics{QStringLiteral("runtimeDuration"), QStringLiteral("runtimeConnections"), QStringLiteral("runtimeTraffic")};
+        const QStringList values{QStringLiteral("00:00:00"), QStringLiteral("0"), QStringLiteral("0 B")};
+        for (int i = 0; i < metrics.size(); ++i) {
+            auto *value = view.find(metrics[i])->findChild<QQuickItem *>(QStringLiteral("metricValue"));
+            QCOMPARE(text(value), values[i]);
+            QVERIFY(value->width() >= value->property("implicitWidth").toReal());
+        }
     }
 
     // A refused node fails the start: the message bar and the status line say

@@ -24,6 +24,7 @@ FocusScope {
 
     Flickable {
         id: flick
+        objectName: "homeFlick"
         anchors.fill: parent
         contentWidth: width
         contentHeight: column.implicitHeight + 8 + 100

@@ -32,8 +32,8 @@ ColumnLayout {
     }
     Text {
         objectName: "metricValue"
-        Layout.alignment: Qt.AlignHCenter
-        Layout.maximumWidth: metric.width
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignHCenter
         text: metric.value
         color: Theme.headlineText
         font.pixelSize: 15
