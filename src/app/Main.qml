@@ -98,6 +98,7 @@ ApplicationWindow {
         anchors.fill: parent
         active: AppScope.state.updateNoticeVisible
         sourceComponent: UpdateNotice {
+            objectName: "updateNotice"
             version: AppScope.state.latestVersion
             downloadUrl: AppScope.state.downloadUrl
             onClose: AppScope.state.dismissUpdateNotice()

@@ -11,7 +11,7 @@ Item {
         id: bar
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: MessageBar.shown ? 24 : -height
+        anchors.bottomMargin: MessageBar.shown ? 24 + MessageBar.bottomInset : -height
         width: Math.min(label.implicitWidth + 40, root.width - 32, 560)
         height: label.implicitHeight + 28
         radius: 14

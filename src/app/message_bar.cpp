@@ -40,3 +40,11 @@ void MessageBar::hide()
     m_timer.stop();
     Q_EMIT changed();
 }
+
+void MessageBar::setBottomInset(qreal inset)
+{
+    if (qFuzzyCompare(inset + 1, m_bottomInset + 1))
+        return;
+    m_bottomInset = inset;
+    Q_EMIT changed();
+}

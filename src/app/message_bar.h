@@ -16,6 +16,8 @@ class MessageBar : public QObject
     QML_SINGLETON
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    // Room a bottom navigation takes at the window's foot; the bar floats above it.
+    Q_PROPERTY(qreal bottomInset READ bottomInset WRITE setBottomInset NOTIFY changed)
 
 public:
     explicit MessageBar(QObject *parent); // not default-constructible: QML uses create()
@@ -25,6 +27,8 @@ public:
 
     QString text() const { return m_text; }
     bool shown() const { return m_shown; }
+    qreal bottomInset() const { return m_bottomInset; }
+    void setBottomInset(qreal inset);
 
     Q_INVOKABLE void show(const QString &text);
     Q_INVOKABLE void hide();
@@ -35,5 +39,6 @@ Q_SIGNALS:
 private:
     QString m_text;
     bool m_shown = false;
+    qreal m_bottomInset = 0;
     QTimer m_timer;
 };

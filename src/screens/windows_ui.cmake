@@ -1,6 +1,5 @@
 # The desktop shell and its dashboard.
 list(APPEND VEYRA_QML_FILES
-    screens/MainShell.qml
     screens/windows/DesktopShell.qml
     screens/windows/Sidebar.qml
     screens/windows/SidebarItem.qml

@@ -36,13 +36,14 @@ Rectangle {
     Loader {
         anchors.fill: parent
         active: shell.layout === DashboardLayout.CompactShell
+        focus: active
         sourceComponent: shell.compactShell
     }
 
     Loader {
         anchors.fill: parent
         active: shell.layout !== DashboardLayout.CompactShell
-        focus: true
+        focus: active
         sourceComponent: Item {
             Sidebar {
                 id: sidebar
@@ -99,7 +100,8 @@ Rectangle {
         target: shell.initialLoadsStarted ? null : shell.Window.window
         function onFrameSwapped() {
             shell.initialLoadsStarted = true
-            if (shell.visible) {
+            // The compact shell starts the same loads itself.
+            if (shell.visible && shell.layout !== DashboardLayout.CompactShell) {
                 AppScope.state.refreshProfile()
                 AppScope.state.refreshNodes()
                 AppScope.state.refreshPlans()

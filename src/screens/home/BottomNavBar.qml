@@ -1,0 +1,106 @@
+import QtQuick
+import QtQuick.Layouts
+import Veyra
+
+// The compact shell's bottom navigation: outlined icons, filled when active.
+Item {
+    id: bar
+
+    property int currentIndex: 0
+    signal selected(int index)
+
+    readonly property var items: [
+        { label: "首页", icon: HomeIcons.home, activeIcon: HomeIcons.home, outlineStyle: true },
+        { label: "节点", icon: HomeIcons.globeOutline, activeIcon: HomeIcons.globe, outlineStyle: false },
+        { label: "订阅", icon: HomeIcons.receipt, activeIcon: HomeIcons.receipt, outlineStyle: true },
+        { label: "我的", icon: HomeIcons.personOutline, activeIcon: HomeIcons.person, outlineStyle: false }
+    ]
+
+    implicitHeight: 64
+    Accessible.role: Accessible.PageTabList
+    Accessible.name: "底部导航"
+
+    // A soft shadow cast upwards.
+    SoftShadow {
+        target: surface
+        radius: 0
+        blur: 16
+        offsetY: -2
+        shadowColor: "#0F141432"
+    }
+    Rectangle {
+        id: surface
+        anchors.fill: parent
+        color: Theme.dark ? Theme.navigationBackground : "white"
+        Rectangle {
+            anchors { left: parent.left; right: parent.right; top: parent.top }
+            height: 1
+            color: Theme.dark ? Theme.divider : "#173C3C50"
+        }
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.topMargin: 1
+        spacing: 0
+
+        Repeater {
+            model: bar.items
+            delegate: FocusScope {
+                id: item
+                required property var modelData
+                required property int index
+                readonly property bool active: index === bar.currentIndex
+
+                objectName: "navItem_" + modelData.label
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                activeFocusOnTab: true
+                Accessible.role: Accessible.PageTab
+                Accessible.name: modelData.label
+                Accessible.selectable: true
+                Accessible.selected: active
+                Accessible.onPressAction: bar.selected(index)
+                Keys.onReturnPressed: bar.selected(index)
+                Keys.onEnterPressed: bar.selected(index)
+                Keys.onSpacePressed: bar.selected(index)
+
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: Math.min(parent.width - 8, 72)
+                    height: parent.height - 10
+                    radius: 14
+                    color: "transparent"
+                    border.width: item.activeFocus ? 2 : 0
+                    border.color: Theme.primary
+                }
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 2
+                    Icon {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        glyph: item.active ? item.modelData.activeIcon : item.modelData.icon
+                        size: 24
+                        readonly property bool outlined: !item.active && item.modelData.outlineStyle
+                        // The font has no outlined house or receipt: the filled glyph's outline stands in.
+                        color: outlined ? "transparent" : item.active ? Theme.accent : Theme.hintText
+                        style: outlined ? Text.Outline : Text.Normal
+                        styleColor: Theme.hintText
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: item.modelData.label
+                        color: item.active ? Theme.accent : Theme.hintText
+                        font.pixelSize: 12
+                        font.weight: item.active ? Font.Bold : Font.Normal
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: bar.selected(item.index)
+                }
+            }
+        }
+    }
+}

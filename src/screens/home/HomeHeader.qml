@@ -1,0 +1,69 @@
+import QtQuick
+import QtQuick.Layouts
+import Veyra
+
+// The brand, the title and the connection status. The status line keeps a
+// long failure readable: four lines when not connected, two when connected.
+RowLayout {
+    id: header
+
+    spacing: 14
+
+    HomeStatusSelector { id: status; objectName: "homeStatusSelector" }
+
+    BrandIcon {
+        size: 44
+        radius: 14
+        Layout.alignment: Qt.AlignTop
+    }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 4
+
+        Text {
+            text: "节点代理"
+            color: Theme.headlineText
+            font.pixelSize: 22
+            font.weight: Font.Bold
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        // Not a layout row: a layout would fix the text's height at one line
+        // and elide the rest.
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: statusText.height
+            Rectangle {
+                objectName: "homeStatusDot"
+                y: 5
+                width: 8
+                height: 8
+                radius: 4
+                color: status.connected ? Theme.primary : "#8E8E93"
+                Behavior on color { ColorAnimation { duration: 200 } }
+                Accessible.ignored: true
+            }
+            Text {
+                id: statusText
+                objectName: "homeStatusText"
+                x: 16
+                width: parent.width - x
+                text: status.statusText
+                color: Theme.dark ? Theme.bodyText : "#6B6B70"
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+                maximumLineCount: status.connected ? 2 : 4
+                elide: Text.ElideRight
+                Accessible.role: Accessible.StaticText
+                Accessible.name: "连接状态 " + text
+            }
+        }
+    }
+
+    CrownBadge {
+        Layout.alignment: Qt.AlignTop
+    }
+}

@@ -1,0 +1,149 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Veyra
+
+// The compact layout's first page: status, the node map, the chosen node,
+// start and stop, the running time and the proxy mode. Every part reads the
+// state through its own selector, so the once-a-second ticker only touches
+// the status line and the running-time card.
+FocusScope {
+    id: screen
+
+    objectName: "homeScreen"
+
+    // Switches the shell to the nodes page.
+    signal openNodes()
+
+    readonly property AppState appState: AppScope.state
+
+    NodeSelectSelector { id: nodeSelect; objectName: "nodeSelectSelector" }
+    RuntimeSelector { id: runtime; objectName: "runtimeSelector" }
+    ProxyModeSelector { id: proxyMode; objectName: "proxyModeSelector" }
+    HomeRefreshController { id: refresher; objectName: "homeRefresh" }
+
+    Flickable {
+        id: flick
+        objectName: "homeFlick"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight + 8 + 100
+        clip: true
+        // Always pullable, also when the content is short.
+        boundsBehavior: Flickable.DragOverBounds
+        boundsMovement: Flickable.FollowBoundsBehavior
+        ScrollBar.vertical: ScrollBar {}
+        onDragEnded: {
+            if (contentY < -72)
+                refresher.refresh()
+        }
+
+        LoadingIndicator {
+            objectName: "homePullIndicator"
+            visible: refresher.refreshing || flick.contentY < -16
+            x: (flick.width - width) / 2
+            y: Math.min(-width - 8, flick.contentY / 2 - width / 2) + (refresher.refreshing ? 64 : 0)
+            color: Theme.primary
+            strokeWidth: 2.5
+        }
+
+        ColumnLayout {
+            id: column
+            x: 18
+            y: 8
+            width: flick.width - 36
+            spacing: 0
+
+            HomeHeader {
+                Layout.fillWidth: true
+            }
+
+            LeafletMapCard {
+                objectName: "homeMapCard"
+                Layout.fillWidth: true
+                Layout.topMargin: 20
+                Layout.preferredHeight: implicitHeight
+                backdrop: Theme.backgroundMiddle
+            }
+
+            AsyncView {
+                objectName: "homeNodeCard"
+                Layout.fillWidth: true
+                Layout.topMargin: 20
+                Layout.preferredHeight: implicitHeight
+                hasValue: nodeSelect.hasValue
+                hasError: nodeSelect.hasError
+                errorText: nodeSelect.errorText
+                isEmpty: nodeSelect.isEmpty
+                emptyText: "暂无可用节点"
+                minHeight: 84
+                onRetry: screen.appState.refreshNodes()
+                content: NodeSelectCard {
+                    objectName: "nodeSelectCard"
+                    hasNode: nodeSelect.hasNode
+                    nodeName: nodeSelect.nodeName
+                    iso: nodeSelect.nodeIso
+                    loadText: nodeSelect.loadText
+                    latencyMs: nodeSelect.latencyMs
+                    onTapped: screen.openNodes()
+                }
+            }
+
+            ConnectControls {
+                Layout.fillWidth: true
+                Layout.topMargin: 20
+            }
+
+            // Grows from the top and fades in while connected, shrinks away after.
+            Item {
+                id: runtimeArea
+                objectName: "runtimeArea"
+                Layout.fillWidth: true
+                Layout.preferredHeight: height
+                readonly property real fullHeight: runtimeCard.implicitHeight + 16
+                height: runtime.connected ? fullHeight : 0
+                opacity: runtime.connected ? 1 : 0
+                visible: height > 0
+                // Clipped only while it grows or shrinks: at rest the card's shadow shows.
+                clip: height < fullHeight
+                Behavior on height {
+                    NumberAnimation {
+                        duration: 180
+                        easing.type: runtime.connected ? Easing.OutCubic : Easing.InCubic
+                    }
+                }
+                Behavior on opacity {
+                    NumberAnimation {
+                        duration: 180
+                        easing.type: runtime.connected ? Easing.OutCubic : Easing.InCubic
+                    }
+                }
+
+                ProxyRuntimeCard {
+                    id: runtimeCard
+                    objectName: "proxyRuntimeCard"
+                    y: 16
+                    width: parent.width
+                    height: implicitHeight
+                    durationText: runtime.durationText
+                    connections: 0
+                    trafficText: runtime.trafficText
+                }
+            }
+
+            ProxyModePill {
+                objectName: "proxyModePill"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 16
+                mode: proxyMode.proxyMode
+                onTapped: modeSheet.openWith(proxyMode.proxyMode)
+            }
+        }
+    }
+
+    ProxyModeSheet {
+        id: modeSheet
+        objectName: "proxyModeSheet"
+        onChosen: mode => screen.appState.setProxyMode(mode)
+    }
+}

@@ -1,0 +1,143 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Veyra
+
+// Choosing the proxy mode. `currentMode` is the mode when the sheet opened.
+BottomSheet {
+    id: sheet
+
+    property string currentMode
+    signal chosen(string mode)
+
+    readonly property var modes: [
+        { label: "全局代理", subtitle: "所有应用流量都经过代理节点" },
+        { label: "直连模式", subtitle: "不经过代理，直接连接网络" }
+    ]
+
+    function openWith(mode) {
+        currentMode = mode
+        open()
+    }
+
+    topPadding: 12
+    bottomPadding: 8
+
+    background: Rectangle {
+        color: Theme.card
+        radius: 32
+        // Square bottom corners: the sheet sits on the window's edge.
+        Rectangle {
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: parent.radius
+            color: parent.color
+        }
+    }
+
+    onOpened: rows.itemAt(Math.max(0, sheet.modes.findIndex(m => m.label === sheet.currentMode))).forceActiveFocus()
+
+    contentItem: ColumnLayout {
+        spacing: 0
+        Accessible.role: Accessible.Dialog
+        Accessible.name: "代理模式"
+
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            width: 40
+            height: 4
+            radius: 2
+            color: Theme.divider
+            Accessible.ignored: true
+        }
+        Text {
+            Layout.fillWidth: true
+            Layout.topMargin: 14
+            Layout.bottomMargin: 6
+            leftPadding: 24
+            rightPadding: 24
+            text: "代理模式"
+            color: Theme.headlineText
+            font.pixelSize: 18
+            font.weight: Font.Bold
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        Repeater {
+            id: rows
+            model: sheet.modes
+            delegate: FocusScope {
+                id: row
+                required property var modelData
+                readonly property bool current: modelData.label === sheet.currentMode
+
+                objectName: "modeRow_" + modelData.label
+                Layout.fillWidth: true
+                implicitHeight: rowContent.implicitHeight + 24
+                activeFocusOnTab: true
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: modelData.label + "，" + modelData.subtitle
+                Accessible.checkable: true
+                Accessible.checked: current
+                Accessible.onPressAction: choose()
+                Keys.onReturnPressed: choose()
+                Keys.onEnterPressed: choose()
+                Keys.onSpacePressed: choose()
+
+                function choose() {
+                    sheet.chosen(modelData.label)
+                    sheet.close()
+                }
+
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.leftMargin: 8
+                    anchors.rightMargin: 8
+                    radius: 14
+                    color: mouse.containsMouse ? Theme.mutedSurface : "transparent"
+                    border.width: row.activeFocus ? 2 : 0
+                    border.color: Theme.primary
+                }
+                RowLayout {
+                    id: rowContent
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.leftMargin: 24
+                    anchors.rightMargin: 24
+                    spacing: 12
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 3
+                        Text {
+                            text: row.modelData.label
+                            color: Theme.headlineText
+                            font.pixelSize: 16
+                            font.weight: Font.DemiBold
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: row.modelData.subtitle
+                            color: Theme.hintText
+                            font.pixelSize: 13
+                            wrapMode: Text.Wrap
+                        }
+                    }
+                    Icon {
+                        objectName: "modeCheck"
+                        visible: row.current
+                        glyph: HomeIcons.check
+                        size: 22
+                        color: Theme.primary
+                    }
+                }
+                MouseArea {
+                    id: mouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: row.choose()
+                }
+            }
+        }
+    }
+}

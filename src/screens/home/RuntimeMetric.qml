@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Layouts
+import Veyra
+
+// One figure of the running-time card: icon and label, the value below.
+ColumnLayout {
+    id: metric
+
+    property string icon
+    property string label
+    property string value
+    property color color: Theme.primary
+
+    spacing: 6
+    Accessible.role: Accessible.StaticText
+    Accessible.name: label + " " + value
+
+    RowLayout {
+        Layout.alignment: Qt.AlignHCenter
+        spacing: 4
+        Icon {
+            glyph: metric.icon
+            size: 16
+            color: metric.color
+        }
+        Text {
+            text: metric.label
+            color: Theme.hintText
+            font.pixelSize: 12
+            Accessible.ignored: true
+        }
+    }
+    Text {
+        objectName: "metricValue"
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignHCenter
+        text: metric.value
+        color: Theme.headlineText
+        font.pixelSize: 15
+        font.weight: Font.Bold
+        elide: Text.ElideRight
+        Accessible.ignored: true
+    }
+}

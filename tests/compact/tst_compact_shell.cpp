@@ -1,0 +1,445 @@
+#include "app/app_scope.h"
+#include "app/message_bar.h"
+#include "components/leaflet_map_card.h"
+#include "components/shadow_image_provider.h"
+#include "dashboard_fixture.h"
+#include "run_sync.h"
+#include "screens/home/connect_controls.h"
+#include "screens/home/home_selectors.h"
+
+#include <QCoroSignal>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+using namespace DashboardFixture;
+
+namespace {
+
+const QString kMainShellUrl = QStringLiteral("qrc:/qt/qml/Veyra/screens/home/MainShell.qml");
+const QString kDesktopShellUrl = QStringLiteral("qrc:/qt/qml/Veyra/screens/windows/DesktopShell.qml");
+
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+std::vector<std::shared_ptr<ServerNode>> threeNodes(quint16 port)
+{
+    return {node(1, QStringLiteral("香港 01"), QStringLiteral("香港"), port),
+            node(2, QStringLiteral("日本 02"), QStringLiteral("日本"), port),
+            node(3, QStringLiteral("美国 03"), QStringLiteral("美国"), port)};
+}
+
+// Counts starts and stops; with `hold` set, a start waits until `release()`.
+class CountingController : public RunningProxyController
+{
+public:
+    int starts = 0;
+    int stops = 0;
+    bool hold = false;
+    std::optional<QString> failWith; // a start fails with this core output
+    QTimer gate; // a signal source the held start awaits
+
+    void release()
+    {
+        gate.setSingleShot(true);
+        gate.start(0);
+    }
+
+    QCoro::Task<ProxyStatus> start(const ServerNode &node, QString mode, std::optional<QString> uuid) override
+    {
+        ++starts;
+        if (hold)
+            co_await qCoro(&gate, &QTimer::timeout);
+        if (failWith)
+            throw ProxyException(QStringLiteral("CORE_EXITED"), QStringLiteral("Orlivo-Core 启动后立即退出"), failWith);
+        co_return co_await RunningProxyController::start(node, mode, uuid);
+    }
+    QCoro::Task<ProxyStatus> stop() override
+    {
+        ++stops;
+        co_return co_await RunningProxyController::stop();
+    }
+};
+
+// The dashboard tests' client, with a proxy controller that counts.
+struct CompactClient
+{
+    explicit CompactClient(std::vector<std::shared_ptr<ServerNode>> nodes)
+        : tokens(std::make_shared<EmptyStore>())
+        , api(tokens, {})
+        , repository(api, std::move(nodes))
+        , state(services())
+    {
+        state.setLatencyProbe(LatencyProbe(std::chrono::milliseconds(500), 4));
+        // The tests send ticker notifications themselves.
+        state.setTickInterval(std::chrono::hours(1));
+    }
+
+    AppServices services()
+    {
+        AppServices services;
+        services.nodeRepository = &repository;
+        services.proxyController = &controller;
+        services.tokenStore = &tokens;
+        return services;
+    }
+
+    TokenStore tokens;
+    ApiClient api;
+    FixedNodeRepository repository;
+    CountingController controller;
+    TestAppState state;
+};
+
+class View
+{
+public:
+    View(const QString &url, AppState &state, QSize size = {400, 800})
+    {
+        AppScope::provide(&state);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.addImageProvider(ShadowImageProvider::kId, new ShadowImageProvider);
+        QQmlComponent component(&engine, QUrl(url));
+        root.reset(qobject_cast<QQuickItem *>(component.create()));
+        if (!root)
+            qWarning().noquote() << component.errorString();
+        window.resize(size);
+        if (root) {
+            root->setParentItem(window.contentItem());
+            root->setSize(size);
+        }
+        window.show();
+        window.requestActivate();
+        if (!QTest::qWaitForWindowActive(&window))
+            qWarning("the test window did not become active; key presses may go nowhere");
+        settle();
+    }
+    ~View() { root.reset(); }
+
+    // By object name: declared objects, then the item tree (delegates and
+    // popups have no QObject parent in it).
+    template <typename T = QQuickItem>
+    T *find(const QString &name) const
+    {
+        if (!root)
+            return nullptr;
+        if (T *found = root->findChild<T *>(name))
+            return found;
+        QList<QQuickItem *> pending{window.contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem *item = pending.takeLast();
+            if (item->objectName() == name)
+                if (T *found = qobject_cast<T *>(item))
+                    return found;
+            pending << item->childItems();
+        }
+        return nullptr;
+    }
+    void settle() const
+    {
+        for (int round = 0; round < 5; ++round) {
+            QCoreApplication::processEvents();
+            QTest::qWait(20);
+        }
+    }
+    void resize(QSize size)
+    {
+        window.resize(size);
+        root->setSize(size);
+        settle();
+    }
+    MessageBar *bar() { return MessageBar::instance(); }
+
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> root;
+};
+
+QString text(QObject *item)
+{
+    return item ? item->property("text").toString() : QStringLiteral("<missing>");
+}
+
+} // namespace
+
+class TestCompactShell : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { MessageBar::instance()->hide(); }
+
+    // The once-a-second ticker reaches only the status line and the running
+    // time; the node card and the map keep their snapshots and their items.
+    void tickerTouchesOnlyStatusAndRuntime()
+    {
+        CompactClient client(threeNodes(closedPort()));
+        QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000);
+        client.state.setClock([&] { return now; });
+        client.controller.now = [&] { return now; };
+        View view(kMainShellUrl, client.state);
+        QVERIFY(view.root);
+        QSignalSpy probed(&client.state, &AppState::nodeUpdated);
+        runSync(client.state.loadNodes());
+        QTRY_COMPARE_WITH_TIMEOUT(probed.count(), 3, 5000); // the probing settles first
+        client.state.setProxyMode(AppState::kDirectMode);
+        runSync(client.state.setConnected(true));
+        view.settle();
+        QVERIFY(client.state.connected());
+
+        auto spy = [&](const QString &name) {
+            auto *selector = view.find<QObject>(name);
+            return std::make_unique<QSignalSpy>(selector, SIGNAL(valueChanged()));
+        };
+        auto status = spy(QStringLiteral("homeStatusSelector"));
+        auto runtime = spy(QStringLiteral("runtimeSelector"));
+        auto connect = spy(QStringLiteral("connectSelector"));
+        auto nodeSelect = spy(QStringLiteral("nodeSelectSelector"));
+        auto mode = spy(QStringLiteral("proxyModeSelector"));
+        const auto maps = view.root->findChildren<MapSnapshotSelector *>();
+        QCOMPARE(maps.size(), 1);
+        QSignalSpy map(maps.first(), &MapSnapshotSelector::valueChanged);
+        QPointer<QObject> card = view.find<QObject>(QStringLiteral("nodeSelectCard"));
+        QVERIFY(card);
+
+        for (int tick = 1; tick <= 5; ++tick) {
+            now = now.addSecs(1);
+            client.state.notify();
+        }
+        view.settle();
+        QCOMPARE(status->count(), 5);
+        QCOMPARE(runtime->count(), 5);
+        QCOMPARE(connect->count(), 0);
+        QCOMPARE(nodeSelect->count(), 0);
+        QCOMPARE(mode->count(), 0);
+        QCOMPARE(map.count(), 0);
+        QCOMPARE(view.find<QObject>(QStringLiteral("nodeSelectCard")), card.data());
+        QCOMPARE(text(view.find(QStringLiteral("homeStatusText"))), QStringLiteral("已连接 · 00:00:05"));
+        QCOMPARE(view.find(QStringLiteral("runtimeDuration"))->property("value").toString(), QStringLiteral("00:00:05"));
+
+        // A latency measured in place for the shown node does reach the card.
+        client.state.selectedNode()->latencyMs = 42;
+        client.state.notify();
+        view.settle();
+        QCOMPARE(nodeSelect->count(), 1);
+        QCOMPARE(text(view.find(QStringLiteral("nodeCardLatency"))), QStringLiteral("42ms"));
+    }
+
+    // Two presses in a row (keyboard, then a second request while the first
+    // runs) start the proxy once; "连接中…" shows meanwhile.
+    void doublePressStartsOnce()
+    {
+        CompactClient client(threeNodes(closedPort()));
+        client.controller.hold = true;
+        View view(kMainShellUrl, client.state);
+        runSync(client.state.loadNodes());
+        client.state.setProxyMode(AppState::kDirectMode);
+        view.settle();
+
+        auto *start = view.find(QStringLiteral("homeStartButton"));
+        auto *controls = view.find<ConnectControlsController>(QStringLiteral("connectControls"));
+        QVERIFY(start && controls);
+        QVERIFY(start->property("actionable").toBool());
+        start->forceActiveFocus();
+        QVERIFY(start->hasActiveFocus());
+        QTest::keyClick(&view.window, Qt::Key_Space);
+        QTest::keyClick(&view.window, Qt::Key_Return);
+        controls->start();
+        view.settle();
+        QVERIFY(controls->starting());
+        QVERIFY(view.find(QStringLiteral("homeConnectingButton"))->isVisible());
+        QVERIFY(!start->isVisible());
+        QCOMPARE(client.controller.starts, 1);
+
+        client.controller.release();
+        QTRY_VERIFY(client.state.connected());
+        view.settle();
+        QVERIFY(!controls->starting());
+        QCOMPARE(client.controller.starts, 1);
+        QCOMPARE(start->property("label").toString(), QStringLiteral("已连接"));
+        QVERIFY(!start->property("actionable").toBool());
+        QVERIFY(view.find(QStringLiteral("homeStopButton"))->hasActiveFocus()); // the keyboard stays in the controls
+        QVERIFY(view.find(QStringLiteral("proxyRuntimeCard"))->isVisible());
+        // Each figure is laid out wide enough to be read.
+        const QStringList metrics{QStringLiteral("runtimeDuration"), QStringLiteral("runtimeConnections"), QStringLiteral("runtimeTraffic")};
+        const QStringList values{QStringLiteral("00:00:00"), QStringLiteral("0"), QStringLiteral("0 B")};
+        for (int i = 0; i < metrics.size(); ++i) {
+            auto *value = view.find(metrics[i])->findChild<QQuickItem *>(QStringLiteral("metricValue"));
+            QCOMPARE(text(value), values[i]);
+            QVERIFY(value->width() >= value->property("implicitWidth").toReal());
+        }
+    }
+
+    // A refused node fails the start: the message bar and the status line say
+    // so, and the same failure a second time is shown a second time.
+    void failedStartIsShownEachTime()
+    {
+        const quint16 refused = closedPort();
+        CompactClient client({node(5, QStringLiteral("Down"), QStringLiteral("香港"), refused)});
+        View view(kMainShellUrl, client.state);
+        runSync(client.state.loadNodes());
+        view.settle();
+        auto *controls = view.find<ConnectControlsController>(QStringLiteral("connectControls"));
+        QStringList shown;
+        QObject::connect(view.bar(), &MessageBar::changed, &view.window, [&, wasShown = false]() mutable {
+            if (view.bar()->shown() && !wasShown)
+                shown << view.bar()->text();
+            wasShown = view.bar()->shown();
+        });
+
+        const QString expected = QStringLiteral("节点不可达: 127.0.0.1:") + QString::number(refused);
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            runSync(controls->startTask());
+            view.settle();
+            QCOMPARE(shown.size(), attempt);
+            QCOMPARE(shown.last(), expected);
+            QVERIFY(view.bar()->shown());
+            auto *status = view.find(QStringLiteral("homeStatusText"));
+            QCOMPARE(text(status), expected);
+            QCOMPARE(status->property("maximumLineCount").toInt(), 4);
+            QVERIFY(!controls->starting());
+            QVERIFY(view.find(QStringLiteral("homeStartButton"))->property("actionable").toBool());
+        }
+    }
+
+    // A long failure stays readable in the status line: up to four lines, then an ellipsis.
+    void longFailureWrapsInTheStatusLine()
+    {
+        CompactClient client(threeNodes(closedPort()));
+        QString output;
+        for (int line = 1; line <= 24; ++line)
+            output += QStringLiteral("[stdout] core output line %1 with some detail\n").arg(line);
+        client.controller.failWith = output;
+        client.state.setProxyMode(AppState::kDirectMode);
+        View view(kMainShellUrl, client.state);
+        runSync(client.state.loadNodes());
+        runSync(view.find<ConnectControlsController>(QStringLiteral("connectControls"))->startTask());
+        view.settle();
+        auto *status = view.find(QStringLiteral("homeStatusText"));
+        QVERIFY(text(status).startsWith(QStringLiteral("启动代理失败 [CORE_EXITED]")));
+        QCOMPARE(status->property("lineCount").toInt(), 4);
+        QVERIFY(status->property("truncated").toBool());
+        QCOMPARE(view.bar()->text(), client.state.proxyErrorText());
+    }
+
+    // Without nodes the start button is inert and the card says so; stop still stops.
+    void emptyListLeavesOnlyStop()
+    {
+        CompactClient client({});
+        View view(kMainShellUrl, client.state);
+        runSync(client.state.loadNodes());
+        view.settle();
+        QCOMPARE(view.find(QStringLiteral("homeNodeCard"))->property("mode").toString(), QStringLiteral("empty"));
+        QVERIFY(!view.find(QStringLiteral("nodeSelectCard")));
+        auto *start = view.find(QStringLiteral("homeStartButton"));
+        QVERIFY(!start->property("actionable").toBool());
+        QMetaObject::invokeMethod(start, "activate");
+        QMetaObject::invokeMethod(view.find(QStringLiteral("homeStopButton")), "activate");
+        view.settle();
+        QCOMPARE(client.controller.starts, 0);
+        QCOMPARE(client.controller.stops, 1);
+        QVERIFY(!view.find<ConnectControlsController>(QStringLiteral("connectControls"))->starting());
+    }
+
+    // The pages are made once; the node card and the tabs switch between them,
+    // and the mode sheet changes the pill at once.
+    void navigationAndModeSheet()
+    {
+        CompactClient client(threeNodes(closedPort()));
+        View view(kMainShellUrl, client.state);
+        runSync(client.state.loadNodes());
+        view.settle();
+        auto *pages = view.find(QStringLiteral("compactPages"));
+        const QList<QQuickItem *> before = pages->childItems();
+        QCOMPARE(before.size(), 4);
+
+        QSignalSpy switched(view.root.get(), SIGNAL(currentIndexChanged()));
+        QMetaObject::invokeMethod(view.find(QStringLiteral("nodeSelectCard")), "tapped");
+        QCOMPARE(view.root->property("currentIndex").toInt(), 1);
+        auto *nodesTab = view.find(QStringLiteral("navItem_节点"));
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, nodesTab->mapToScene(QPointF(nodesTab->width() / 2, nodesTab->height() / 2)).toPoint());
+        QCOMPARE(switched.count(), 1); // the shown tab again: nothing
+        auto *homeTab = view.find(QStringLiteral("navItem_首页"));
+        QTest::mouseClick(&view.window, Qt::LeftButton, {}, homeTab->mapToScene(QPointF(homeTab->width() / 2, homeTab->height() / 2)).toPoint());
+        QCOMPARE(view.root->property("currentIndex").toInt(), 0);
+        view.settle();
+        QCOMPARE(pages->childItems(), before);
+
+        QCOMPARE(text(view.find(QStringLiteral("proxyModeText"))), QStringLiteral("代理模式：全局代理"));
+        QMetaObject::invokeMethod(view.find(QStringLiteral("proxyModePill")), "tapped");
+        view.settle();
+        auto *global = view.find(QStringLiteral("modeRow_全局代理"));
+        auto *direct = view.find(QStringLiteral("modeRow_直连模式"));
+        QVERIFY(global && direct);
+        QTRY_VERIFY(global->hasActiveFocus()); // the current mode has the keyboard
+        QTest::keyClick(&view.window, Qt::Key_Tab);
+        QVERIFY(direct->hasActiveFocus());
+        QTest::keyClick(&view.window, Qt::Key_Space);
+        view.settle();
+        QCOMPARE(client.state.proxyMode(), AppState::kDirectMode);
+        QCOMPARE(text(view.find(QStringLiteral("proxyModeText"))), QStringLiteral("代理模式：直连模式"));
+        QVERIFY(!view.find<QObject>(QStringLiteral("proxyModeSheet"))->property("visible").toBool());
+    }
+
+    // Crossing 720 swaps the shells; the running proxy and the selection stay.
+    void resizingAcrossTheBreakKeepsTheProxy()
+    {
+        CompactClient client(threeNodes(closedPort()));
+        View view(kDesktopShellUrl, client.state, {1280, 800});
+        runSync(client.state.loadNodes());
+        client.state.selectNode(QStringLiteral("2"));
+        client.state.setProxyMode(AppState::kDirectMode);
+        runSync(client.state.setConnected(true));
+        view.settle();
+        QVERIFY(view.find(QStringLiteral("windowsDashboard")));
+
+        for (const QSize size : {QSize(400, 800), QSize(1280, 800), QSize(719, 800)}) {
+            view.resize(size);
+            const bool compact = size.width() < 720;
+            QCOMPARE(view.find(QStringLiteral("compactShell")) != nullptr, compact);
+            QCOMPARE(view.find(QStringLiteral("windowsDashboard")) != nullptr, !compact);
+            QVERIFY(client.state.connected());
+            QVERIFY(client.controller.current.running);
+            QCOMPARE(client.state.selectedNodeIdText(), QStringLiteral("2"));
+            QCOMPARE(client.controller.starts, 1);
+            QCOMPARE(client.controller.stops, 0);
+            if (compact) {
+                QVERIFY(text(view.find(QStringLiteral("homeStatusText"))).startsWith(QStringLiteral("已连接 · ")));
+                QCOMPARE(text(view.find(QStringLiteral("nodeCardName"))), QStringLiteral("当前节点：日本 02"));
+            }
+        }
+    }
+
+    // The snapshots' own rules, without a view.
+    void snapshotsFollowTheirFields()
+    {
+        CompactClient client(threeNodes(closedPort()));
+        QCOMPARE(_HomeStatusSnapshot::from(client.state).statusText, QStringLiteral("未连接"));
+        runSync(client.state.setConnected(true)); // nothing loaded, nothing selected
+        QCOMPARE(_HomeStatusSnapshot::from(client.state).statusText, QStringLiteral("未选择可启动的节点"));
+        runSync(client.state.loadNodes());
+        const _NodeSelectSnapshot first = _NodeSelectSnapshot::from(client.state);
+        QVERIFY(first == _NodeSelectSnapshot::from(client.state));
+        // A reload hands out a new list state: a change even with equal data.
+        runSync(client.state.loadNodes());
+        QVERIFY(!(first == _NodeSelectSnapshot::from(client.state)));
+        const _NodeSelectSnapshot second = _NodeSelectSnapshot::from(client.state);
+        client.state.selectNode(QStringLiteral("3"));
+        QVERIFY(!(second == _NodeSelectSnapshot::from(client.state)));
+        QVERIFY(_ConnectSnapshot::from(client.state) == (_ConnectSnapshot{true, false}));
+    }
+};
+
+QTEST_MAIN(TestCompactShell)
+#include "tst_compact_shell.moc"
