@@ -1,6 +1,7 @@
 #include "api/api_client.h"
 
 #include "api/api_exception.h"
+#include "api/json_text.h"
 
 #include <QStringDecoder>
 
@@ -41,7 +42,7 @@ nlohmann::ordered_json ApiClient::_decodeResponse(int status, const QByteArray &
     if (text.isEmpty())
         return nullptr;
 
-    auto decoded = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
+    auto decoded = parsePanelJson(text.toStdString());
     if (decoded.is_discarded())
         throw ApiException(QStringLiteral("响应解析失败"), QStringLiteral("API_ERROR"), status);
     if (!decoded.is_object())
