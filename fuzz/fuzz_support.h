@@ -2,6 +2,8 @@
 
 // Helpers shared by the fuzz targets.
 
+#include "api/json_text.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -15,11 +17,11 @@
             __builtin_trap();                                                                                          \
     } while (false)
 
-// The bytes as the panel's unwrapped "data" would be: any JSON value. Bytes
-// that are not JSON never reach the models (the answer decoding rejects them).
+// The bytes as the panel's unwrapped "data" would be: any JSON value the
+// answer decoding accepts. Anything else never reaches the models.
 inline std::optional<nlohmann::ordered_json> fuzzPanelJson(const std::uint8_t *data, std::size_t size)
 {
-    auto value = nlohmann::ordered_json::parse(data, data + size, nullptr, false);
+    auto value = parsePanelJson(std::string(reinterpret_cast<const char *>(data), size));
     if (value.is_discarded())
         return std::nullopt;
     return value;
