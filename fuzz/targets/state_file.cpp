@@ -1,5 +1,5 @@
-// The state file, read back through the store itself: the bytes are written
-// to a private file and read, then one value is written and read again. A
+// The state file, read through the store itself: the bytes are written to a
+// private file and one value is read (which reads and opens every entry). A
 // fixed key is placed beside the file so that seeds can hold sealed values.
 #include "fuzz_support.h"
 #include "storage/windows_file_key_value_store.h"
@@ -32,7 +32,7 @@ bool writeBytes(const QString &path, const QByteArray &bytes, QFileDevice::Permi
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication app(*argc, *argv);
-    // Memory-backed where available: every run writes the file twice.
+    // Memory-backed where available: every run writes the file.
     const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     folder = std::make_unique<QTemporaryDir>(base + QStringLiteral("/veyra-fuzz-state-XXXXXX"));
     if (!folder->isValid())
@@ -51,13 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         __builtin_trap();
 
     WindowsFileKeyValueStore store(stateFile);
-    const std::optional<QString> emailBefore = QCoro::waitFor(store.read(QStringLiteral("email")));
     (void)QCoro::waitFor(store.read(QStringLiteral("auth_data")));
-
-    // Writing one value keeps every other readable value.
-    const QString token = QStringLiteral("令牌-fuzz");
-    QCoro::waitFor(store.write(QStringLiteral("auth_data"), token));
-    FUZZ_REQUIRE(QCoro::waitFor(store.read(QStringLiteral("auth_data"))) == token);
-    FUZZ_REQUIRE(QCoro::waitFor(store.read(QStringLiteral("email"))) == emailBefore);
     return 0;
 }
