@@ -142,7 +142,7 @@ ApiException ApiException::fromBody(const QString &text, int status)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return ApiException(defaultMessage(status), _codeForStatus(status), status);
-    const auto parsed = nlohmann::ordered_json::parse(trimmed.toStdString(), nullptr, false);
+    const auto parsed = parsePanelJson(trimmed.toStdString());
     if (parsed.is_object())
         return fromEnvelope(parsed, status);
     return ApiException(trimmed, _codeForStatus(status), status);

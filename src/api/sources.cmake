@@ -30,7 +30,7 @@ list(APPEND VEYRA_SOURCES
     api/api_exception.h api/api_exception.cpp
     api/api_config.h api/api_config.cpp
     api/token_store.h api/token_store.cpp
-    api/api_client.h api/api_client.cpp
+    api/api_client.h api/api_client.cpp api/api_client_decode.cpp
     api/auth_repository.h api/auth_repository.cpp
     api/user_repository.h api/user_repository.cpp
 )

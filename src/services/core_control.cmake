@@ -4,5 +4,6 @@ list(APPEND VEYRA_SOURCES
     services/core_diagnostics.h services/core_diagnostics.cpp
     services/core_output_tail.h services/core_output_tail.cpp
     services/core_metrics.h services/core_metrics.cpp
+    services/release_manifest.h services/release_manifest.cpp
     services/windows_core_proxy_controller.h services/windows_core_proxy_controller.cpp
 )

@@ -5,6 +5,7 @@
 #include "platform/process_runner.h"
 #include "platform/tun_privilege.h"
 #include "services/core_metrics.h"
+#include "services/release_manifest.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -82,28 +83,7 @@ std::optional<nlohmann::json> _readReleaseManifest(const QString &applicationDir
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray content = file.readAll();
-    nlohmann::json manifest = nlohmann::json::parse(content.cbegin(), content.cend(), nullptr, false);
-    if (manifest.is_discarded() || !manifest.is_object())
-        return std::nullopt;
-    return manifest;
-}
-
-// "core" → "sha256", else "files" → the executable's name; the first that is a text.
-std::optional<QString> _manifestCoreSha256(const nlohmann::json &manifest)
-{
-    const auto textAt = [&manifest](const char *group, const std::string &key) -> std::optional<QString> {
-        const auto outer = manifest.find(group);
-        if (outer == manifest.end() || !outer->is_object())
-            return std::nullopt;
-        const auto inner = outer->find(key);
-        if (inner == outer->end() || !inner->is_string())
-            return std::nullopt;
-        return QString::fromStdString(inner->get<std::string>()).trimmed();
-    };
-    if (auto hash = textAt("core", "sha256"))
-        return hash;
-    return textAt("files", CoreProcess::executableName().toStdString());
+    return ReleaseManifest::parse(file.readAll());
 }
 
 } // namespace
@@ -353,7 +333,7 @@ QCoro::Task<> WindowsCoreProxyController::_verifyBundledCore(std::shared_ptr<con
         throw ProxyException(QStringLiteral("CORE_MANIFEST_MISSING"), QStringLiteral("缺少 Windows Orlivo-Core 校验清单"),
                              QStringLiteral("release-manifest.json 不存在，无法验证 bundled %1。").arg(name));
     }
-    const std::optional<QString> expected = _manifestCoreSha256(*manifest);
+    const std::optional<QString> expected = ReleaseManifest::coreSha256(*manifest, name);
     if (!expected || expected->isEmpty()) {
         throw ProxyException(QStringLiteral("CORE_MANIFEST_INVALID"), QStringLiteral("Windows Orlivo-Core 校验清单无效"),
                              QStringLiteral("release-manifest.json 未包含 core.sha256 或 files[%1]。").arg(name));

@@ -330,6 +330,14 @@ private Q_SLOTS:
         QTest::newRow("no content type is Latin-1") << 200 << QByteArray() << QByteArray("{\"data\":\"\xc3\xa9\"}") << QByteArray("\"\xc3\x83\xc2\xa9\"") << "" << "";
         QTest::newRow("unknown charset is Latin-1") << 200 << QByteArray("application/json; charset=x-unknown") << QByteArray("{\"data\":\"\xe9\"}")
                                                     << QByteArray("\"\xc3\xa9\"") << "" << "";
+        // Nesting is limited: copying or printing a deeper value could overflow the stack.
+        const auto nested = [](int levels) { return QByteArray(levels, '[') + QByteArray(levels, ']'); };
+        QTest::newRow("nesting at the limit") << 200 << json << "{\"data\":" + nested(63) + "}" << nested(63) << "" << "";
+        QTest::newRow("nesting beyond the limit") << 200 << json << "{\"data\":" + nested(64) + "}" << QByteArray() << "API_ERROR"
+                                                  << "响应解析失败";
+        const QByteArray deepMessage = "{\"message\":" + nested(200000) + "}";
+        QTest::newRow("error with a message nested too deep") << 500 << json << deepMessage << QByteArray() << "HTTP_500"
+                                                              << QString::fromLatin1(deepMessage);
         QTest::newRow("error text by charset") << 400 << QByteArray("text/plain; charset=utf-8") << QByteArray("  参数错误  ")
                                                << QByteArray() << "HTTP_400" << "参数错误";
     }
