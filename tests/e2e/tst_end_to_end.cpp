@@ -38,7 +38,8 @@ private Q_SLOTS:
     {
         QVERIFY(m_home.isValid() && m_work.isValid());
         qputenv("LOCALAPPDATA", m_home.path().toUtf8());
-        QVERIFY(m_panel.start({QStringLiteral("--quiet")}));
+        // Answers worded as PHP panels word them.
+        QVERIFY(m_panel.start({QStringLiteral("--quiet"), QStringLiteral("--style"), QStringLiteral("realistic")}));
     }
 
     void signInLoadNodesConnectAndStop()
