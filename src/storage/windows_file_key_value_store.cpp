@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <nlohmann/json.hpp>
@@ -26,6 +27,22 @@ QString _folderOf(const QString &file)
 std::string _describe(const QString &what, const QString &file, const QString &reason)
 {
     return (what + QStringLiteral(" ") + QDir::toNativeSeparators(file) + QStringLiteral(": ") + reason).toStdString();
+}
+
+// A write killed between writing its temporary file and renaming it over the
+// state file leaves "state.json.XXXXXX" behind (QSaveFile's name), a copy of
+// the protected values. Called while holding the folder, when no other write
+// can be under way, so every such file is a leftover.
+void _removeLeftoverTemporaries(const QString &file)
+{
+    const QFileInfo target(file);
+    const QRegularExpression leftover(QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(target.fileName())));
+    QDir folder = target.dir();
+    const QStringList names = folder.entryList({target.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (leftover.match(name).hasMatch())
+            folder.remove(name);
+    }
 }
 
 [[noreturn]] void _fail(const QString &what, const QString &file, const QString &reason)
@@ -130,6 +147,8 @@ QCoro::Task<> WindowsFileKeyValueStore::_cycle(QString file, QString key, std::o
         FolderLock lock(folder, _kFolderWaitMs);
         if (!lock.isHeld())
             _fail(QStringLiteral("cannot lock the folder of the state file"), file, lock.errorString());
+
+        _removeLeftoverTemporaries(file);
 
         // An unreadable file fails the write instead of being replaced with only
         // the new entry.

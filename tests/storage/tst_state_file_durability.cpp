@@ -122,16 +122,17 @@ private Q_SLOTS:
         int unreadable = 0;
         int lostLogins = 0;
         int lostKeys = 0;
-        int killedMidRound = 0;
+        int killedInFirstRound = 0;
         QRandomGenerator random(20261216);
         WindowsFileKeyValueStore reader(m_file);
         for (int i = 0; i < kills; ++i) {
             QProcess writer;
             writer.start(kWriter, {QStringLiteral("churn"), m_file, QString::number(finished + 1)});
             QVERIFY2(writer.waitForStarted(), qPrintable(writer.errorString()));
-            // From a little before the first write ends to two rounds after it.
-            const qint64 from = std::max<qint64>(0, firstRoundMs - roundMs);
-            const qint64 delay = from + qint64(random.bounded(int(firstRoundMs + 2 * roundMs - from + 1)));
+            // From a few rounds before the first round ends (the time taken
+            // to start varies) to a round after it.
+            const qint64 from = std::max<qint64>(0, firstRoundMs - 4 * roundMs);
+            const qint64 delay = from + qint64(random.bounded(int(firstRoundMs + roundMs - from + 1)));
             QThread::msleep(quint64(delay));
             ::kill(pid_t(writer.processId()), SIGKILL);
             QVERIFY(writer.waitForFinished(10000));
@@ -139,7 +140,7 @@ private Q_SLOTS:
             const qint64 before = finished;
             finished = lastReportedRound(writer, finished);
             if (finished == before)
-                ++killedMidRound;
+                ++killedInFirstRound;
 
             const auto document = parsedFile(m_file);
             if (!document) {
@@ -157,7 +158,7 @@ private Q_SLOTS:
             finished = std::max(finished, stored);
         }
         qInfo("%d kills, %d of them before a round was reported; %lld rounds in all (first round %lld ms, then %lld ms a round)",
-              kills, killedMidRound, static_cast<long long>(finished), static_cast<long long>(firstRoundMs),
+              kills, killedInFirstRound, static_cast<long long>(finished), static_cast<long long>(firstRoundMs),
               static_cast<long long>(roundMs));
         QCOMPARE(unreadable, 0);
         QCOMPARE(lostLogins, 0);
@@ -222,7 +223,7 @@ private Q_SLOTS:
         // apart from the file's.
         QProcess traced;
         traced.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-y"),
-                              QStringLiteral("-e"), QStringLiteral("trace=rename,renameat,renameat2,fsync,fdatasync"),
+                              QStringLiteral("-e"), QStringLiteral("trace=rename,renameat,renameat2,linkat,fsync,fdatasync"),
                               QStringLiteral("-o"), m_home.filePath(QStringLiteral("trace")),
                               kWriter, QStringLiteral("keys"), m_file, QStringLiteral("x"), QStringLiteral("1")});
         QVERIFY(traced.waitForFinished(60000));
@@ -231,13 +232,15 @@ private Q_SLOTS:
         QVERIFY(traceFile.open(QIODevice::ReadOnly));
         const QStringList trace = QString::fromLocal8Bit(traceFile.readAll()).split(QLatin1Char('\n'));
 
-        // Every rename onto the state file is followed, in the same thread, by
-        // a sync of its folder.
+        // Every rename (or, for a new file, link) onto the state file is
+        // followed, in the same thread, by a sync of its folder.
         const QString target = QLatin1Char('"') + m_file + QLatin1Char('"');
         const QString folderSync = QStringLiteral("<%1>)").arg(QDir::cleanPath(folder()));
         int renames = 0;
         for (int i = 0; i < trace.size(); ++i) {
-            if (!trace.at(i).contains(QLatin1String("rename")) || !trace.at(i).contains(target))
+            const bool placed = (trace.at(i).contains(QLatin1String("rename")) || trace.at(i).contains(QLatin1String("linkat(")))
+                                && trace.at(i).contains(target) && trace.at(i).endsWith(QLatin1String("= 0"));
+            if (!placed)
                 continue;
             ++renames;
             const QString thread = trace.at(i).section(QLatin1Char(' '), 0, 0);
@@ -248,7 +251,7 @@ private Q_SLOTS:
             }
             QVERIFY2(synced, qPrintable(trace.mid(i).join(QLatin1Char('\n'))));
         }
-        // Two keys and the base URL: three cycles, three renames.
+        // Two keys and the base URL: three cycles, each putting the file in place.
         QCOMPARE(renames, 3);
     }
 #endif
