@@ -2,8 +2,9 @@
 // the state file tests kill or run side by side:
 //
 //   state_writer churn FILE FIRST
-//       Logins FIRST, FIRST+1, ... for ever, each followed by a base-URL save
-//       and a theme save; after each whole round prints its number and flushes.
+//       Prints "start" once it is up, then logins FIRST, FIRST+1, ... for
+//       ever, each followed by a base-URL save and a theme save; after each
+//       whole round prints its number. Every line is flushed at once.
 //   state_writer keys FILE PREFIX COUNT
 //       Writes PREFIX"c"0.., PREFIX"t"0.. through two store instances and one
 //       unawaited base-URL save, all in flight at once; prints "done".
@@ -34,6 +35,8 @@ QCoro::Task<> churn(QString file, qint64 first)
     WindowsFileKeyValueStore themeStore(file);
     TokenStore tokens(credentials, noHardwareId());
     ThemePreferences theme(themeStore);
+    std::printf("start\n");
+    std::fflush(stdout);
     for (qint64 n = first;; ++n) {
         co_await tokens.save(StateWriterNames::token(n), StateWriterNames::email(n), QStringLiteral("secret"), true);
         co_await tokens.saveBaseUrl(StateWriterNames::baseUrl(n));

@@ -42,11 +42,22 @@ std::optional<nlohmann::ordered_json> parsedFile(const QString &path)
     return document;
 }
 
-// The rounds that the writer reported as finished: one number per line.
-qint64 lastReportedRound(QProcess &writer, qint64 before)
+// Waits until the writer has printed "start", keeping what it read.
+bool waitForStart(QProcess &writer, QByteArray &out)
+{
+    while (!out.contains("start\n")) {
+        if (!writer.waitForReadyRead(10000))
+            return false;
+        out += writer.readAllStandardOutput();
+    }
+    return true;
+}
+
+// The last round that the writer reported as finished: one number a line.
+qint64 lastReportedRound(const QByteArray &out, qint64 before)
 {
     qint64 last = before;
-    const QList<QByteArray> lines = writer.readAllStandardOutput().split('\n');
+    const QList<QByteArray> lines = out.split('\n');
     for (const QByteArray &line : lines) {
         bool ok = false;
         const qint64 round = line.trimmed().toLongLong(&ok);
@@ -93,29 +104,29 @@ private Q_SLOTS:
             runSync(tokens.save(StateWriterNames::token(0), StateWriterNames::email(0), QStringLiteral("secret"), true));
         }
 
-        // One undisturbed run tells when the first round ends and how long a
-        // round takes here, so that the kills land while rounds are written.
+        // One undisturbed run tells how long the first round takes after the
+        // start (it sets up the data protection) and how long a round takes,
+        // so that the kills land while rounds are written.
         qint64 firstRoundMs = 0;
         qint64 roundMs = 0;
         qint64 finished = 0;
         {
             QProcess writer;
+            writer.start(kWriter, {QStringLiteral("churn"), m_file, QStringLiteral("1")});
+            QByteArray out;
+            QVERIFY2(waitForStart(writer, out), qPrintable(writer.errorString()));
             QElapsedTimer clock;
             clock.start();
-            writer.start(kWriter, {QStringLiteral("churn"), m_file, QStringLiteral("1")});
-            QVERIFY2(writer.waitForStarted(), qPrintable(writer.errorString()));
-            QByteArray out;
-            while (out.count('\n') < 4 && writer.waitForReadyRead(10000)) {
+            while (out.count('\n') < 5 && writer.waitForReadyRead(10000)) {
                 out += writer.readAllStandardOutput();
-                if (firstRoundMs == 0 && out.contains('\n'))
+                if (firstRoundMs == 0 && out.count('\n') >= 2)
                     firstRoundMs = clock.elapsed();
             }
-            QVERIFY2(out.count('\n') >= 4, out.constData());
+            QVERIFY2(out.count('\n') >= 5, out.constData());
             roundMs = std::max<qint64>(1, (clock.elapsed() - firstRoundMs) / 3);
             writer.kill();
             writer.waitForFinished();
-            finished = lastReportedRound(writer, 0);
-            finished = std::max(finished, QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).last().toLongLong());
+            finished = lastReportedRound(out + writer.readAllStandardOutput(), 0);
         }
 
         const int kills = 1000;
@@ -128,17 +139,15 @@ private Q_SLOTS:
         for (int i = 0; i < kills; ++i) {
             QProcess writer;
             writer.start(kWriter, {QStringLiteral("churn"), m_file, QString::number(finished + 1)});
-            QVERIFY2(writer.waitForStarted(), qPrintable(writer.errorString()));
-            // From a few rounds before the first round ends (the time taken
-            // to start varies) to a round after it.
-            const qint64 from = std::max<qint64>(0, firstRoundMs - 4 * roundMs);
-            const qint64 delay = from + qint64(random.bounded(int(firstRoundMs + roundMs - from + 1)));
-            QThread::msleep(quint64(delay));
+            QByteArray out;
+            QVERIFY2(waitForStart(writer, out), qPrintable(writer.errorString()));
+            // Anywhere in the first two rounds.
+            QThread::msleep(quint64(random.bounded(int(firstRoundMs + roundMs + 1))));
             ::kill(pid_t(writer.processId()), SIGKILL);
             QVERIFY(writer.waitForFinished(10000));
             QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
             const qint64 before = finished;
-            finished = lastReportedRound(writer, finished);
+            finished = lastReportedRound(out + writer.readAllStandardOutput(), finished);
             if (finished == before)
                 ++killedInFirstRound;
 
@@ -157,14 +166,15 @@ private Q_SLOTS:
             // The next writer goes on after whatever reached the file.
             finished = std::max(finished, stored);
         }
-        qInfo("%d kills, %d of them before a round was reported; %lld rounds in all (first round %lld ms, then %lld ms a round)",
+        qInfo("%d kills, %d of them before a round was reported; %lld rounds in all (first round %lld ms after the start, then %lld ms a round)",
               kills, killedInFirstRound, static_cast<long long>(finished), static_cast<long long>(firstRoundMs),
               static_cast<long long>(roundMs));
         QCOMPARE(unreadable, 0);
         QCOMPARE(lostLogins, 0);
         QCOMPARE(lostKeys, 0);
-        // The kills must have hit writes, not only start-ups.
-        QVERIFY2(finished > kills / 4, qPrintable(QString::number(finished)));
+        // Most kills hit the first round, some the second.
+        QVERIFY2(killedInFirstRound > kills / 4 && kills - killedInFirstRound > kills / 20,
+                 qPrintable(QStringLiteral("%1 kills in the first round").arg(killedInFirstRound)));
         // A killed write leaves no temporary file behind either.
         QStringList left = QDir(folder()).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(left, (QStringList{QStringLiteral("state.json"), QStringLiteral("state.key")}));
