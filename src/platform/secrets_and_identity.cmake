@@ -2,17 +2,20 @@
 list(APPEND VEYRA_SOURCES
     platform/secret_sealer.h
     platform/private_files.h
+    platform/folder_lock.h
 )
 if(WIN32)
     list(APPEND VEYRA_SOURCES
         platform/win/windows_dpapi.h platform/win/windows_dpapi.cpp
         platform/win/dpapi_data_protection.cpp
         platform/win/private_files_win.cpp
+        platform/win/folder_lock_win.cpp
     )
 else()
     list(APPEND VEYRA_SOURCES
         platform/posix/sodium_data_protection.cpp
         platform/posix/private_files_posix.cpp
+        platform/posix/folder_lock_posix.cpp
     )
 endif()
 

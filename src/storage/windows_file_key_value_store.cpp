@@ -1,5 +1,6 @@
 #include "storage/windows_file_key_value_store.h"
 
+#include "platform/folder_lock.h"
 #include "platform/private_files.h"
 #include "storage/data_protection.h"
 #include "storage/file_write_queue.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <nlohmann/json.hpp>
@@ -27,10 +29,30 @@ std::string _describe(const QString &what, const QString &file, const QString &r
     return (what + QStringLiteral(" ") + QDir::toNativeSeparators(file) + QStringLiteral(": ") + reason).toStdString();
 }
 
+// A write killed between writing its temporary file and renaming it over the
+// state file leaves "state.json.XXXXXX" behind (QSaveFile's name), a copy of
+// the protected values. Called while holding the folder, when no other write
+// can be under way, so every such file is a leftover.
+void _removeLeftoverTemporaries(const QString &file)
+{
+    const QFileInfo target(file);
+    const QRegularExpression leftover(QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(target.fileName())));
+    QDir folder = target.dir();
+    const QStringList names = folder.entryList({target.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (leftover.match(name).hasMatch())
+            folder.remove(name);
+    }
+}
+
 [[noreturn]] void _fail(const QString &what, const QString &file, const QString &reason)
 {
     throw StorageError(StorageError::Kind::fileSystem, _describe(what, file, reason));
 }
+
+// How long a cycle waits while another process holds the folder; a cycle
+// takes milliseconds, so only a hung process holds it that long.
+constexpr int _kFolderWaitMs = 5000;
 
 QString _environmentFolder(const char *name)
 {
@@ -117,6 +139,17 @@ QCoro::Task<> WindowsFileKeyValueStore::_cycle(QString file, QString key, std::o
         if (!protection.available())
             throw StorageError(StorageError::Kind::platform, "data protection is not available");
 
+        // Other processes (a second client, a tool) hold the folder for their
+        // own cycle; within this process the write queue already serializes.
+        const QString folder = _folderOf(file);
+        if (!PrivateFiles::createFolder(folder))
+            _fail(QStringLiteral("cannot create the folder of the state file"), file, QStringLiteral("mkdir failed"));
+        FolderLock lock(folder, _kFolderWaitMs);
+        if (!lock.isHeld())
+            _fail(QStringLiteral("cannot lock the folder of the state file"), file, lock.errorString());
+
+        _removeLeftoverTemporaries(file);
+
         // An unreadable file fails the write instead of being replaced with only
         // the new entry.
         Entries entries = _readAll(file, protection);
@@ -130,6 +163,9 @@ QCoro::Task<> WindowsFileKeyValueStore::_cycle(QString file, QString key, std::o
             entries.erase(found);
         }
         _writeAll(file, entries, protection);
+        // The rename is only durable once the folder's entry is on disk too.
+        if (!lock.syncEntries())
+            _fail(QStringLiteral("cannot sync the folder of the state file"), file, lock.errorString());
     });
 }
 

@@ -14,10 +14,11 @@ class DataProtection;
 // whose members keep the order in which their keys were first written, each
 // value "" or protected ("dpapi:" + Base64). Nothing is cached: every call
 // reads the file, so several instances over one file see each other's changes.
-// Writes replace the file atomically and, within the process, run one at a
-// time per file. The file itself is read and written on worker threads, so a
-// hung file system never blocks the caller's thread. The name is historical;
-// the format is the same everywhere.
+// Writes replace the file atomically (a synced temporary file renamed over it,
+// then the folder synced) and run one at a time per file: queued within the
+// process, and holding the folder against other processes. The file itself is
+// read and written on worker threads, so a hung file system never blocks the
+// caller's thread. The name is historical; the format is the same everywhere.
 class WindowsFileKeyValueStore : public KeyValueStore
 {
 public:

@@ -77,7 +77,8 @@ class TestCommerceFlows : public QObject
     void startPanel(QStringList arguments = {})
     {
         m_client.reset();
-        arguments << QStringLiteral("--quiet");
+        // Answers worded as PHP panels word them.
+        arguments << QStringLiteral("--quiet") << QStringLiteral("--style") << QStringLiteral("realistic");
         QVERIFY2(m_sim.start(arguments), qPrintable(m_sim.errorString()));
         m_client = std::make_unique<Client>(m_sim.baseUrl());
         m_client->signIn();

@@ -12,6 +12,7 @@
 #include "panel_sim_process.h"
 #include "run_sync.h"
 
+#include <QDateTime>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,7 +39,8 @@ private Q_SLOTS:
     {
         QVERIFY(m_home.isValid() && m_work.isValid());
         qputenv("LOCALAPPDATA", m_home.path().toUtf8());
-        QVERIFY(m_panel.start({QStringLiteral("--quiet")}));
+        // Answers worded as PHP panels word them.
+        QVERIFY(m_panel.start({QStringLiteral("--quiet"), QStringLiteral("--style"), QStringLiteral("realistic")}));
     }
 
     void signInLoadNodesConnectAndStop()
@@ -68,6 +70,11 @@ private Q_SLOTS:
         runSync(auth.login(QStringLiteral("demo@veyra.example"), QStringLiteral("veyra-demo-2026"), true));
         runSync(state.loadProfile());
         QVERIFY(state.profile().data() && !state.profile().data()->uuid.isEmpty()); // the proxy credential
+        // The panel gives plan, traffic and expiry as text.
+        QCOMPARE(state.profile().data()->planId, std::optional<qint64>(2));
+        QCOMPARE(state.profile().data()->totalBytes, qint64(100) << 30);
+        QVERIFY(state.profile().data()->usedBytes > 0);
+        QVERIFY(state.profile().data()->expiredAt.value_or(0) > QDateTime::currentSecsSinceEpoch());
         runSync(state.loadNodes());
         const NodeList *nodes = state.nodes().data();
         QVERIFY(nodes && !nodes->empty());
@@ -96,6 +103,28 @@ private Q_SLOTS:
         QCOMPARE(state.proxyErrorText(), QString());
         const QString configPath = QDir(m_work.path()).filePath(QStringLiteral("config.json"));
         QCOMPARE(runSync(CoreProcess::findOwnedCoreProcesses(configPath)).size(), 0);
+    }
+
+    void anExpiredLoginSignsOutAndAPanelFailureDoesNot()
+    {
+        TokenStore tokens{std::shared_ptr<KeyValueStore>(defaultKeyValueStore())};
+        ApiClient client(tokens, {m_panel.baseUrl()});
+        AuthRepository auth(client, tokens);
+        runSync(auth.login(QStringLiteral("demo@veyra.example"), QStringLiteral("veyra-demo-2026"), true));
+        QVERIFY(runSync(auth.isLoggedIn()));
+
+        // A panel failing with HTTP 500 keeps the login.
+        PanelSimProcess failing;
+        QVERIFY(failing.start({QStringLiteral("--quiet"), QStringLiteral("--fault"), QStringLiteral("/api/v1/user/checkLogin=http500")}));
+        ApiClient failingClient(tokens, {failing.baseUrl()});
+        AuthRepository failingAuth(failingClient, tokens);
+        QVERIFY(runSync(failingAuth.isLoggedIn()));
+        QVERIFY(tokens.hasToken());
+
+        // A token the panel no longer knows gets 403: signed out.
+        runSync(tokens.save(QStringLiteral("expired-token"), QStringLiteral("demo@veyra.example"), QString(), false));
+        QVERIFY(!runSync(auth.isLoggedIn()));
+        QVERIFY(!tokens.hasToken());
     }
 };
 

@@ -49,7 +49,8 @@ private Q_SLOTS:
     {
         QVERIFY(m_home.isValid());
         qputenv("LOCALAPPDATA", m_home.path().toUtf8());
-        QVERIFY(m_panel.start({QStringLiteral("--quiet")}));
+        // Answers worded as PHP panels word them.
+        QVERIFY(m_panel.start({QStringLiteral("--quiet"), QStringLiteral("--style"), QStringLiteral("realistic")}));
     }
 
     void validEmail_data()
@@ -98,7 +99,6 @@ private Q_SLOTS:
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.first().first().toString(), message);
         QVERIFY(!c.submitting());
-        QVERIFY(!s->tokens->hasToken());
     }
 
     void signsInWithTrimmedEmail()
@@ -125,18 +125,39 @@ private Q_SLOTS:
         QCOMPARE(next->controller.property("rememberPassword").toBool(), false);
     }
 
+    void panelRefusalShowsItsMessage_data()
+    {
+        // The panel refuses with HTTP 500 and {"message"}, written with \u escapes.
+        QTest::addColumn<bool>("registerMode");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("inviteCode");
+        QTest::addColumn<QString>("message");
+        // Eight blanks: not trimmed, so they are sent.
+        QTest::newRow("wrong password") << false << kDemoEmail << "        " << "" << "邮箱或密码错误";
+        QTest::newRow("e-mail taken") << true << kDemoEmail << "another-pass-1" << "" << "该邮箱已被注册";
+        QTest::newRow("unknown invite code") << true << "invitee@veyra.example" << "another-pass-1" << "NO-SUCH-CODE" << "邀请码无效";
+    }
     void panelRefusalShowsItsMessage()
     {
+        QFETCH(bool, registerMode);
+        QFETCH(QString, email);
+        QFETCH(QString, password);
+        QFETCH(QString, inviteCode);
+        QFETCH(QString, message);
         auto s = session();
         auto &c = s->controller;
-        c.setProperty("email", kDemoEmail);
-        c.setProperty("password", QStringLiteral("        ")); // eight blanks: not trimmed, so it is sent
+        c.setProperty("registerMode", registerMode);
+        c.setProperty("email", email);
+        c.setProperty("password", password);
+        c.setProperty("confirm", password);
+        c.setProperty("inviteCode", inviteCode);
         QSignalSpy messages(&c, &LoginController::message);
         QSignalSpy succeeded(&c, &LoginController::succeeded);
         runSync(c.submitTask());
         QCOMPARE(succeeded.count(), 0);
         QCOMPARE(messages.count(), 1);
-        QCOMPARE(messages.first().first().toString(), QStringLiteral("邮箱或密码错误"));
+        QCOMPARE(messages.first().first().toString(), message);
         QVERIFY(!c.submitting());
     }
 

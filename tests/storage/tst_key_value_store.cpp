@@ -364,6 +364,19 @@ private Q_SLOTS:
         QCOMPARE(left, QStringList{"state.json"});
     }
 
+    void writeRemovesTemporariesLeftByKilledWrites()
+    {
+        // Only names of the form a killed QSaveFile leaves are taken.
+        const QString folder = QFileInfo(m_file).path();
+        for (const char *name : {"state.json.Ab12Cd", "state.json.bak", "state.json.Ab12Cd7", "notes.txt"})
+            writeBytes(folder + QLatin1Char('/') + QLatin1String(name), QByteArray("{\"auth_data\":\"old\"}"));
+        WindowsFileKeyValueStore store(m_file);
+        runSync(store.write(QStringLiteral("a"), QStringLiteral("1")));
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(QStringLiteral("state.key"));
+        QCOMPARE(left, (QStringList{"notes.txt", "state.json", "state.json.Ab12Cd7", "state.json.bak"}));
+    }
+
     void unreadableFileFailsWritesAndKeepsEntries()
     {
         // A folder in place of the file cannot be opened as a file.

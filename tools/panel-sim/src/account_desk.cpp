@@ -39,7 +39,7 @@ ApiReply AccountDesk::login(const ApiRequest &request)
     const QString email = textMember(body->value(QStringLiteral("email"))).trimmed();
     const QString password = textMember(body->value(QStringLiteral("password")));
     if (email.isEmpty() || password.isEmpty())
-        return ApiReply::error(422, QStringLiteral("请输入邮箱和密码"));
+        return ApiReply::invalid(QLatin1String(email.isEmpty() ? "email" : "password"), QStringLiteral("请输入邮箱和密码"));
 
     Account *account = m_store.accountByEmail(email);
     // One message for both cases, so that the answer does not reveal which e-mails exist.
@@ -59,9 +59,9 @@ ApiReply AccountDesk::registerAccount(const ApiRequest &request)
     const QString deviceId = textMember(body->value(QStringLiteral("device_id"))).trimmed();
 
     if (!looksLikeEmail(email))
-        return ApiReply::error(422, QStringLiteral("邮箱格式不正确"));
+        return ApiReply::invalid(QStringLiteral("email"), QStringLiteral("邮箱格式不正确"));
     if (password.size() < kMinPasswordLength)
-        return ApiReply::error(422, QStringLiteral("密码长度至少为 8 位"));
+        return ApiReply::invalid(QStringLiteral("password"), QStringLiteral("密码长度至少为 8 位"));
     if (m_store.accountByEmail(email))
         return ApiReply::error(400, QStringLiteral("该邮箱已被注册"));
     InviteCode *invite = nullptr;

@@ -127,7 +127,7 @@ Catalogue::Catalogue()
          prices({{"month_price", 3990}, {"year_price", 39900}, {"two_year_price", 69900},
                  {"three_year_price", 95900}})},
         {4, QStringLiteral("不限时流量包"), 200,
-         QStringLiteral("一次性购买；流量用完为止；不限时间"),
+         QStringLiteral("一次性购买 🎁；流量用完为止；不限时间"),
          prices({{"onetime_price", 4990}})},
         {5, QStringLiteral("日付尝鲜"), 5,
          QStringLiteral("<div>短期出行首选，按天计费</div>"),

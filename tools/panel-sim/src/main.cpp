@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
         qWarning("127.0.0.x is not usable here; all nodes listen on 127.0.0.1");
 
     PanelServer server(store, catalogue, nodes.endpoints(), std::move(options.faults),
-                       {options.delayMs, options.supportReplyMs, !options.quiet});
+                       {options.delayMs, options.supportReplyMs, !options.quiet, options.style});
     const quint16 port = server.listen(options.port, &error);
     if (port == 0) {
         qCritical("%s", qPrintable(error));

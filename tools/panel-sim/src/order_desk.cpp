@@ -93,7 +93,7 @@ ApiReply OrderDesk::checkout(Account &account, const ApiRequest &request)
     const QString method = request.query.queryItemValue(QStringLiteral("method"),
                                                         QUrl::FullyDecoded).trimmed();
     if (method.isEmpty())
-        return ApiReply::error(422, QStringLiteral("请选择支付方式"));
+        return ApiReply::invalid(QStringLiteral("method"), QStringLiteral("请选择支付方式"));
 
     if (method == QLatin1String("balance")) {
         if (account.balance < order->totalAmount)

@@ -18,6 +18,8 @@ namespace {
 
 const QString kGet = QStringLiteral("GET");
 const QString kPost = QStringLiteral("POST");
+// The node list mixes numbers and texts on purpose; it is sent as it is built.
+const QString kNodesPath = QStringLiteral("/api/v1/user/server/nodes");
 
 } // namespace
 
@@ -42,7 +44,7 @@ PanelServer::PanelServer(AccountStore &store, const Catalogue &catalogue,
                                       QHttpServerResponder &&responder) {
         const ApiRequest copy = ApiRequest::from(request);
         const ApiReply reply = copy.path.startsWith(QLatin1String("/api/"))
-            ? ApiReply::error(404, QStringLiteral("接口不存在"))
+            ? ApiReply::error(404, QStringLiteral("接口不存在")).styled(m_settings.style)
             : ApiReply::html(404, WebPages::notFound());
         send(responder, copy, reply);
     });
@@ -81,7 +83,7 @@ void PanelServer::addApiRoutes()
                 [this](const ApiRequest &, Account *a) { return m_accounts.info(*a); });
     addApiRoute(QStringLiteral("/api/v1/client/app/getVersion"), kGet, open,
                 [this](const ApiRequest &, Account *) { return m_accounts.appConfig(); });
-    addApiRoute(QStringLiteral("/api/v1/user/server/nodes"), kGet, token,
+    addApiRoute(kNodesPath, kGet, token,
                 [this](const ApiRequest &, Account *) {
                     return ApiReply::data(m_catalogue.nodesJson(m_nodeEndpoints));
                 });
@@ -144,7 +146,8 @@ void PanelServer::serveApi(const ApiRoute &route, const ApiRequest &request,
             return;
         }
         const bool faulty = fault && fault->kind != Fault::Kind::Delay;
-        send(*pending, request, faulty ? fault->reply() : answer(route, request));
+        send(*pending, request,
+             faulty ? fault->reply() : answer(route, request).styled(m_settings.style, request.path != kNodesPath));
     };
     // Dropping always waits for the next event-loop turn: the server still uses
     // the connection while this handler runs.

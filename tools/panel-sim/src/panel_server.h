@@ -28,6 +28,7 @@ public:
         int delayMs = 0;
         int supportReplyMs = 3000;
         bool logRequests = true;
+        PanelStyle style = PanelStyle::realistic;
     };
 
     PanelServer(AccountStore &store, const Catalogue &catalogue, QList<NodeEndpoint> nodeEndpoints,

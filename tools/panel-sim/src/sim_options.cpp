@@ -44,7 +44,15 @@ SimOptions SimOptions::fromCommandLine(const QCoreApplication &app)
         "  not-json       HTTP 200 with an HTML page\n"
         "  empty          HTTP 200 with an empty body\n"
         "  drop           close the connection without answering\n"
-        "Faults can also be set while running: POST /__admin/faults (see README.md)."));
+        "Faults can also be set while running: POST /__admin/faults (see README.md).\n"
+        "\n"
+        "Styles for --style:\n"
+        "  realistic      as V2Board-style PHP panels answer (the default): \"/\" escaped,\n"
+        "                 non-ASCII as \\uXXXX, ids, prices, traffic and timestamps as text,\n"
+        "                 extra envelope members, refusals as HTTP 500 {\"message\"},\n"
+        "                 validation failures as 422 {\"message\", \"errors\"}\n"
+        "  clean          raw UTF-8, numbers as numbers, refusals as their own 4xx\n"
+        "                 status with {\"code\", \"message\"}"));
     parser.addHelpOption();
     parser.addVersionOption();
 
@@ -71,12 +79,15 @@ SimOptions SimOptions::fromCommandLine(const QCoreApplication &app)
     const QCommandLineOption supportReply(QStringLiteral("support-reply-ms"),
                                           QStringLiteral("Pause before support answers a ticket."),
                                           QStringLiteral("ms"), QStringLiteral("3000"));
+    const QCommandLineOption style(QStringLiteral("style"),
+                                   QStringLiteral("How answers are worded: realistic (default) or clean."),
+                                   QStringLiteral("style"), QStringLiteral("realistic"));
     const QCommandLineOption quiet(QStringLiteral("quiet"),
                                    QStringLiteral("Do not log requests to standard error."));
     const QCommandLineOption stdinWatch(QStringLiteral("exit-when-stdin-closes"),
                                         QStringLiteral("Quit when standard input reaches its end "
                                                        "(used by test harnesses; POSIX only)."));
-    parser.addOptions({port, state, demo, pendingOrder, delay, fault, supportReply, quiet, stdinWatch});
+    parser.addOptions({port, state, demo, pendingOrder, delay, fault, supportReply, style, quiet, stdinWatch});
     parser.process(app);
 
     if (!parser.positionalArguments().isEmpty())
@@ -103,6 +114,13 @@ SimOptions SimOptions::fromCommandLine(const QCoreApplication &app)
         if (!options.faults.addFromFlag(flag, &error))
             fail(error);
     }
+    const QString styleName = parser.value(style).trimmed();
+    if (styleName == QLatin1String("realistic"))
+        options.style = PanelStyle::realistic;
+    else if (styleName == QLatin1String("clean"))
+        options.style = PanelStyle::clean;
+    else
+        fail(QStringLiteral("--style must be realistic or clean"));
     options.quiet = parser.isSet(quiet);
     options.exitWhenStdinCloses = parser.isSet(stdinWatch);
     return options;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api_exchange.h"
 #include "demo_account.h"
 #include "fault_injector.h"
 
@@ -14,6 +15,7 @@ struct SimOptions
     DemoAccount demo;
     int delayMs = 0;               // added to every panel answer
     FaultInjector faults;
+    PanelStyle style = PanelStyle::realistic; // how answers are worded
     int supportReplyMs = 3000;     // pause before support answers a ticket
     bool quiet = false;            // no request log
     bool exitWhenStdinCloses = false;

@@ -102,7 +102,7 @@ ApiReply TicketDesk::create(Account &account, const ApiRequest &request)
     const QString subject = textMember(body->value(QStringLiteral("subject"))).trimmed();
     const QString message = textMember(body->value(QStringLiteral("message"))).trimmed();
     if (subject.isEmpty() || message.isEmpty())
-        return ApiReply::error(422, QStringLiteral("请填写工单主题和内容"));
+        return ApiReply::invalid(QLatin1String(subject.isEmpty() ? "subject" : "message"), QStringLiteral("请填写工单主题和内容"));
 
     // An agent application (the client files it as a ticket) puts the account
     // under review, so that the invite screen shows the application's progress.
@@ -134,7 +134,7 @@ ApiReply TicketDesk::reply(Account &account, const ApiRequest &request)
         return ApiReply::error(400, QStringLiteral("工单已关闭，无法回复"));
     const QString message = textMember(body->value(QStringLiteral("message"))).trimmed();
     if (message.isEmpty())
-        return ApiReply::error(422, QStringLiteral("请输入回复内容"));
+        return ApiReply::invalid(QStringLiteral("message"), QStringLiteral("请输入回复内容"));
 
     ticket->updatedAt = now();
     ticket->status = 0;

@@ -64,8 +64,9 @@ private:
 
 void TestPanelApi::initTestCase()
 {
-    QVERIFY2(m_sim.start({QStringLiteral("--quiet"), QStringLiteral("--support-reply-ms"),
-                          QStringLiteral("100")}),
+    // The domain in its plain wording; tst_panel_style covers the realistic one.
+    QVERIFY2(m_sim.start({QStringLiteral("--quiet"), QStringLiteral("--style"), QStringLiteral("clean"),
+                          QStringLiteral("--support-reply-ms"), QStringLiteral("100")}),
              qPrintable(m_sim.errorString()));
 }
 

@@ -73,7 +73,7 @@ private:
 
 void TestPanelCommerce::init()
 {
-    QStringList arguments{QStringLiteral("--quiet")};
+    QStringList arguments{QStringLiteral("--quiet"), QStringLiteral("--style"), QStringLiteral("clean")};
     if (QTest::currentTestFunction() == QLatin1String("demoPendingOrder"))
         arguments << QStringLiteral("--demo-pending-order");
     QVERIFY2(m_sim.start(arguments), qPrintable(m_sim.errorString()));

@@ -97,7 +97,7 @@ void TestPanelFaultsAndState::faults()
     QFETCH(bool, bystanderHit);
 
     PanelSimProcess sim;
-    QVERIFY2(sim.start(arguments << QStringLiteral("--quiet")), qPrintable(sim.errorString()));
+    QVERIFY2(sim.start(arguments << QStringLiteral("--quiet") << QStringLiteral("--style") << QStringLiteral("clean")), qPrintable(sim.errorString()));
     SimClient client(sim.baseUrl());
     if (!adminFault.isEmpty())
         QCOMPARE(client.post(QStringLiteral("/__admin/faults"), adminFault).status, 200);
@@ -148,7 +148,7 @@ void TestPanelFaultsAndState::faults()
 void TestPanelFaultsAndState::adminEndpoint()
 {
     PanelSimProcess sim;
-    QVERIFY2(sim.start({QStringLiteral("--quiet"), QStringLiteral("--fault"), kBystander + QStringLiteral("=empty")}),
+    QVERIFY2(sim.start({QStringLiteral("--quiet"), QStringLiteral("--style"), QStringLiteral("clean"), QStringLiteral("--fault"), kBystander + QStringLiteral("=empty")}),
              qPrintable(sim.errorString()));
     SimClient client(sim.baseUrl());
     const QString admin = QStringLiteral("/__admin/faults");
@@ -199,6 +199,7 @@ void TestPanelFaultsAndState::badCommandLine_data()
     QTest::newRow("demo account without password")
         << QStringList{QStringLiteral("--demo-account"), QStringLiteral("me@mail.example")};
     QTest::newRow("stray argument") << QStringList{QStringLiteral("serve")};
+    QTest::newRow("unknown style") << QStringList{QStringLiteral("--style"), QStringLiteral("laravel")};
 }
 
 void TestPanelFaultsAndState::badCommandLine()
@@ -214,7 +215,7 @@ void TestPanelFaultsAndState::statePersistsAcrossRestart()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString statePath = dir.filePath(QStringLiteral("nested/state.json"));
-    const QStringList arguments{QStringLiteral("--quiet"), QStringLiteral("--state"), statePath,
+    const QStringList arguments{QStringLiteral("--quiet"), QStringLiteral("--style"), QStringLiteral("clean"), QStringLiteral("--state"), statePath,
                                 QStringLiteral("--support-reply-ms"), QStringLiteral("60000")};
     const QString email = QStringLiteral("keeper@mail.example");
     const QString password = QStringLiteral("keep-me-safe-1");

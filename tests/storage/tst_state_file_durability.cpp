@@ -1,0 +1,271 @@
+// The state file against crashes and against writers in other processes: a
+// writer killed at any moment leaves a whole file with its last finished
+// login, and writers in two processes plus this one never drop a key.
+#include "state_writer_names.h"
+#include "storage/windows_file_key_value_store.h"
+#include "api/token_store.h"
+#include "run_sync.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <nlohmann/json.hpp>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#endif
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kWriter = QStringLiteral(STATE_WRITER);
+
+std::optional<nlohmann::ordered_json> parsedFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    auto document = nlohmann::ordered_json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
+    if (!document.is_object())
+        return std::nullopt;
+    return document;
+}
+
+// Waits until the writer has printed "start", keeping what it read.
+bool waitForStart(QProcess &writer, QByteArray &out)
+{
+    while (!out.contains("start\n")) {
+        if (!writer.waitForReadyRead(10000))
+            return false;
+        out += writer.readAllStandardOutput();
+    }
+    return true;
+}
+
+// The last round that the writer reported as finished: one number a line.
+qint64 lastReportedRound(const QByteArray &out, qint64 before)
+{
+    qint64 last = before;
+    const QList<QByteArray> lines = out.split('\n');
+    for (const QByteArray &line : lines) {
+        bool ok = false;
+        const qint64 round = line.trimmed().toLongLong(&ok);
+        if (ok)
+            last = std::max(last, round);
+    }
+    return last;
+}
+
+TokenStore::HardwareIdSource noHardwareId()
+{
+    return []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+}
+
+} // namespace
+
+class TestStateFileDurability : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    QString m_file;
+
+    QString folder() const { return QFileInfo(m_file).path(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_home.isValid());
+        QDir(m_home.path()).removeRecursively();
+        m_file = m_home.path() + QStringLiteral("/Orlivo/Client/state.json");
+        QVERIFY(QDir().mkpath(folder()));
+    }
+
+#ifdef Q_OS_UNIX
+    void killedWriterLeavesWholeFileWithLastLogin()
+    {
+        // Round 0 written here first, so the data-protection key exists before
+        // any writer can be killed.
+        {
+            auto store = std::make_shared<WindowsFileKeyValueStore>(m_file);
+            TokenStore tokens(store, noHardwareId());
+            runSync(tokens.save(StateWriterNames::token(0), StateWriterNames::email(0), QStringLiteral("secret"), true));
+        }
+
+        // One undisturbed run tells how long the first round takes after the
+        // start (it sets up the data protection) and how long a round takes,
+        // so that the kills land while rounds are written.
+        qint64 firstRoundMs = 0;
+        qint64 roundMs = 0;
+        qint64 finished = 0;
+        {
+            QProcess writer;
+            writer.start(kWriter, {QStringLiteral("churn"), m_file, QStringLiteral("1")});
+            QByteArray out;
+            QVERIFY2(waitForStart(writer, out), qPrintable(writer.errorString()));
+            QElapsedTimer clock;
+            clock.start();
+            while (out.count('\n') < 5 && writer.waitForReadyRead(10000)) {
+                out += writer.readAllStandardOutput();
+                if (firstRoundMs == 0 && out.count('\n') >= 2)
+                    firstRoundMs = clock.elapsed();
+            }
+            QVERIFY2(out.count('\n') >= 5, out.constData());
+            roundMs = std::max<qint64>(1, (clock.elapsed() - firstRoundMs) / 3);
+            writer.kill();
+            writer.waitForFinished();
+            finished = lastReportedRound(out + writer.readAllStandardOutput(), 0);
+        }
+
+        const int kills = 1000;
+        int unreadable = 0;
+        int lostLogins = 0;
+        int lostKeys = 0;
+        int killedInFirstRound = 0;
+        QRandomGenerator random(20261216);
+        WindowsFileKeyValueStore reader(m_file);
+        for (int i = 0; i < kills; ++i) {
+            QProcess writer;
+            writer.start(kWriter, {QStringLiteral("churn"), m_file, QString::number(finished + 1)});
+            QByteArray out;
+            QVERIFY2(waitForStart(writer, out), qPrintable(writer.errorString()));
+            // Anywhere in the first two rounds.
+            QThread::msleep(quint64(random.bounded(int(firstRoundMs + roundMs + 1))));
+            ::kill(pid_t(writer.processId()), SIGKILL);
+            QVERIFY(writer.waitForFinished(10000));
+            QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
+            const qint64 before = finished;
+            finished = lastReportedRound(out + writer.readAllStandardOutput(), finished);
+            if (finished == before)
+                ++killedInFirstRound;
+
+            const auto document = parsedFile(m_file);
+            if (!document) {
+                ++unreadable;
+                continue;
+            }
+            const qint64 stored = StateWriterNames::roundOfToken(runSync(reader.read(QStringLiteral("auth_data"))).value_or(QString()));
+            if (stored < finished)
+                ++lostLogins;
+            for (const char *key : {"auth_data", "email", "remember_password", "account_password", "panel_base_url", "ui_theme"}) {
+                if (!document->contains(key))
+                    ++lostKeys;
+            }
+            // The next writer goes on after whatever reached the file.
+            finished = std::max(finished, stored);
+        }
+        qInfo("%d kills, %d of them before a round was reported; %lld rounds in all (first round %lld ms after the start, then %lld ms a round)",
+              kills, killedInFirstRound, static_cast<long long>(finished), static_cast<long long>(firstRoundMs),
+              static_cast<long long>(roundMs));
+        QCOMPARE(unreadable, 0);
+        QCOMPARE(lostLogins, 0);
+        QCOMPARE(lostKeys, 0);
+        // Most kills hit the first round, some the second.
+        QVERIFY2(killedInFirstRound > kills / 4 && kills - killedInFirstRound > kills / 20,
+                 qPrintable(QStringLiteral("%1 kills in the first round").arg(killedInFirstRound)));
+        // A killed write leaves no temporary file behind either.
+        QStringList left = QDir(folder()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left, (QStringList{QStringLiteral("state.json"), QStringLiteral("state.key")}));
+    }
+#endif
+
+    void writersInSeveralProcessesKeepEveryKey()
+    {
+        const int perWriter = 40;
+        // Each writer process runs two store instances and an unawaited
+        // base-URL save at once; this process writes alongside them.
+        QProcess first;
+        QProcess second;
+        first.start(kWriter, {QStringLiteral("keys"), m_file, QStringLiteral("a"), QString::number(perWriter)});
+        second.start(kWriter, {QStringLiteral("keys"), m_file, QStringLiteral("b"), QString::number(perWriter)});
+        QVERIFY(first.waitForStarted());
+        QVERIFY(second.waitForStarted());
+
+        auto store = std::make_shared<WindowsFileKeyValueStore>(m_file);
+        TokenStore tokens(store, noHardwareId());
+        std::vector<QCoro::Task<>> inFlight;
+        QStringList expected;
+        for (int i = 0; i < perWriter; ++i) {
+            expected << QStringLiteral("ac%1").arg(i) << QStringLiteral("at%1").arg(i)
+                     << QStringLiteral("bc%1").arg(i) << QStringLiteral("bt%1").arg(i)
+                     << QStringLiteral("here%1").arg(i);
+            inFlight.push_back(store->write(QStringLiteral("here%1").arg(i), QStringLiteral("v")));
+        }
+        inFlight.push_back(tokens.saveBaseUrl(StateWriterNames::baseUrl(0)));
+        expected << QStringLiteral("panel_base_url");
+        for (auto &task : inFlight)
+            runSync(std::move(task));
+
+        for (QProcess *writer : {&first, &second}) {
+            QVERIFY(writer->waitForFinished(60000));
+            QCOMPARE(writer->exitCode(), 0);
+            QCOMPARE(writer->readAllStandardOutput().trimmed(), QByteArray("done"));
+        }
+        const auto document = parsedFile(m_file);
+        QVERIFY(document);
+        QStringList missing;
+        for (const QString &key : std::as_const(expected)) {
+            if (!document->contains(key.toStdString()))
+                missing << key;
+        }
+        QCOMPARE(missing, QStringList());
+    }
+
+#ifdef Q_OS_LINUX
+    void renameIsFollowedBySyncOfTheFolder()
+    {
+        const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (strace.isEmpty())
+            QSKIP("strace is not installed");
+        // -y names each descriptor's file, so the folder's sync can be told
+        // apart from the file's.
+        QProcess traced;
+        traced.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-y"),
+                              QStringLiteral("-e"), QStringLiteral("trace=rename,renameat,renameat2,linkat,fsync,fdatasync"),
+                              QStringLiteral("-o"), m_home.filePath(QStringLiteral("trace")),
+                              kWriter, QStringLiteral("keys"), m_file, QStringLiteral("x"), QStringLiteral("1")});
+        QVERIFY(traced.waitForFinished(60000));
+        QCOMPARE(traced.exitCode(), 0);
+        QFile traceFile(m_home.filePath(QStringLiteral("trace")));
+        QVERIFY(traceFile.open(QIODevice::ReadOnly));
+        const QStringList trace = QString::fromLocal8Bit(traceFile.readAll()).split(QLatin1Char('\n'));
+
+        // Every rename (or, for a new file, link) onto the state file is
+        // followed, in the same thread, by a sync of its folder.
+        const QString target = QLatin1Char('"') + m_file + QLatin1Char('"');
+        const QString folderSync = QStringLiteral("<%1>)").arg(QDir::cleanPath(folder()));
+        int renames = 0;
+        for (int i = 0; i < trace.size(); ++i) {
+            const bool placed = (trace.at(i).contains(QLatin1String("rename")) || trace.at(i).contains(QLatin1String("linkat(")))
+                                && trace.at(i).contains(target) && trace.at(i).endsWith(QLatin1String("= 0"));
+            if (!placed)
+                continue;
+            ++renames;
+            const QString thread = trace.at(i).section(QLatin1Char(' '), 0, 0);
+            bool synced = false;
+            for (int j = i + 1; j < trace.size() && !synced; ++j) {
+                synced = trace.at(j).startsWith(thread + QLatin1Char(' ')) && trace.at(j).contains(QLatin1String("fsync("))
+                         && trace.at(j).contains(folderSync) && trace.at(j).endsWith(QLatin1String("= 0"));
+            }
+            QVERIFY2(synced, qPrintable(trace.mid(i).join(QLatin1Char('\n'))));
+        }
+        // Two keys and the base URL: three cycles, each putting the file in place.
+        QCOMPARE(renames, 3);
+    }
+#endif
+};
+
+QTEST_GUILESS_MAIN(TestStateFileDurability)
+#include "tst_state_file_durability.moc"
