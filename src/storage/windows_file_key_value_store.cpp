@@ -182,9 +182,20 @@ WindowsFileKeyValueStore::Entries WindowsFileKeyValueStore::_readAll(const QStri
         _fail(QStringLiteral("cannot read the state file"), file, input.errorString());
 
     // Invalid JSON or UTF-8 (a damaged or half-written file) reads as empty;
-    // the next write replaces it.
-    const auto document = nlohmann::ordered_json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
-    if (!document.is_object())
+    // the next write replaces it. So does nesting deeper than any value we
+    // write could have: turning such a member into text would overflow the
+    // stack, on every start, until the file was removed.
+    constexpr int kMaxNesting = 64;
+    bool tooDeep = false;
+    const auto limitNesting = [&tooDeep](int depth, nlohmann::ordered_json::parse_event_t event, nlohmann::ordered_json &) {
+        if ((event == nlohmann::ordered_json::parse_event_t::object_start
+             || event == nlohmann::ordered_json::parse_event_t::array_start)
+            && depth >= kMaxNesting)
+            tooDeep = true;
+        return !tooDeep;
+    };
+    const auto document = nlohmann::ordered_json::parse(bytes.cbegin(), bytes.cend(), limitNesting, false);
+    if (tooDeep || !document.is_object())
         return {};
 
     Entries entries;

@@ -211,6 +211,9 @@ private Q_SLOTS:
         QTest::newRow("half written") << QByteArray("{\"k\":\"plain\",\"j\":\"dpa") << "<none>";
         QTest::newRow("invalid UTF-8") << QByteArray("{\"k\":\"\xff\xfe\"}") << "<none>";
         QTest::newRow("empty file") << QByteArray() << "<none>";
+        QTest::newRow("nested a little") << QByteArray("{\"k\":[[1]]}") << "[[1]]";
+        QTest::newRow("nested far too deep")
+            << QByteArray("{\"k\":" + QByteArray(200000, '[') + QByteArray(200000, ']') + "}") << "<none>";
     }
 
     void membersAsFound()
