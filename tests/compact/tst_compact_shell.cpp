@@ -7,7 +7,7 @@
 #include "screens/home/connect_controls.h"
 #include "screens/home/home_selectors.h"
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -48,19 +48,18 @@ public:
     int stops = 0;
     bool hold = false;
     std::optional<QString> failWith; // a start fails with this core output
-    QTimer gate; // a signal source the held start awaits
+    bool released = false;
 
-    void release()
-    {
-        gate.setSingleShot(true);
-        gate.start(0);
-    }
+    void release() { released = true; }
 
     QCoro::Task<ProxyStatus> start(const ServerNode &node, QString mode, std::optional<QString> uuid) override
     {
         ++starts;
-        if (hold)
-            co_await qCoro(&gate, &QTimer::timeout);
+        // Polled: awaiting QTimer::timeout through qCoro binds its private
+        // signal argument to null (UBSan reports it).
+        while (hold && !released)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        released = false;
         if (failWith)
             throw ProxyException(QStringLiteral("CORE_EXITED"), QStringLiteral("Orlivo-Core 启动后立即退出"), failWith);
         co_return co_await RunningProxyController::start(node, mode, uuid);

@@ -56,7 +56,12 @@ private Q_SLOTS:
     {
         QVERIFY(QStringDecoder("GB18030").isValid());
         ProcessOptions options;
-        options.decodeOutput = [](const QByteArray &bytes) { return QStringDecoder("GB18030").decode(bytes); };
+        // Decoded into a QString while the decoder lives: decode() returns a
+        // view that refers to it.
+        options.decodeOutput = [](const QByteArray &bytes) -> QString {
+            QStringDecoder decoder("GB18030");
+            return decoder.decode(bytes);
+        };
         const ProcessResult result = runShell(QStringLiteral("printf 'ERROR: \\276\\334\\276\\370\\267\\303\\316\\312' >&2"), options);
         QCOMPARE(result.standardError, QStringLiteral("ERROR: 拒绝访问"));
         QVERIFY(CoreDiagnostics::withWindowsCleanupHint(formatProcessResult(result)) != formatProcessResult(result));
