@@ -72,34 +72,7 @@ public:
 };
 
 // The dashboard tests' client, with a proxy controller that counts.
-struct CompactClient
-{
-    explicit CompactClient(std::vector<std::shared_ptr<ServerNode>> nodes)
-        : tokens(std::make_shared<EmptyStore>())
-        , api(tokens, {})
-        , repository(api, std::move(nodes))
-        , state(services())
-    {
-        state.setLatencyProbe(LatencyProbe(std::chrono::milliseconds(500), 4));
-        // The tests send ticker notifications themselves.
-        state.setTickInterval(std::chrono::hours(1));
-    }
-
-    AppServices services()
-    {
-        AppServices services;
-        services.nodeRepository = &repository;
-        services.proxyController = &controller;
-        services.tokenStore = &tokens;
-        return services;
-    }
-
-    TokenStore tokens;
-    ApiClient api;
-    FixedNodeRepository repository;
-    CountingController controller;
-    TestAppState state;
-};
+using CompactClient = BasicClient<CountingController>;
 
 class View
 {

@@ -99,10 +99,11 @@ inline std::shared_ptr<ServerNode> node(int id, const QString &name, const QStri
     return node;
 }
 
-// Everything AppState needs, wired together.
-struct Client
+// Everything AppState needs, wired together; `Controller` runs the proxy.
+template <typename Controller = RunningProxyController>
+struct BasicClient
 {
-    explicit Client(std::vector<std::shared_ptr<ServerNode>> nodes)
+    explicit BasicClient(std::vector<std::shared_ptr<ServerNode>> nodes)
         : tokens(std::make_shared<EmptyStore>())
         , api(tokens, {})
         , repository(api, std::move(nodes))
@@ -125,8 +126,9 @@ struct Client
     TokenStore tokens;
     ApiClient api;
     FixedNodeRepository repository;
-    RunningProxyController controller;
+    Controller controller;
     TestAppState state;
 };
+using Client = BasicClient<>;
 
 } // namespace DashboardFixture
