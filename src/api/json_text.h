@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/json_nesting.h"
+
 #include <QString>
 #include <nlohmann/json.hpp>
 
@@ -12,25 +14,12 @@ inline QString jsonTextForm(const nlohmann::ordered_json &value)
     return QString::fromStdString(value.dump());
 }
 
-// Nesting deeper than any panel answer has: copying or printing a value
-// recurses once per level, so a deeper answer could overflow the stack.
+// Nesting deeper than any panel answer has.
 inline constexpr int kMaxPanelJsonNesting = 64;
 
 // A panel answer's JSON text parsed, or a discarded value when it is not JSON
 // or nests deeper than kMaxPanelJsonNesting.
 inline nlohmann::ordered_json parsePanelJson(const std::string &text)
 {
-    bool tooDeep = false;
-    const auto limitNesting = [&tooDeep](int depth, nlohmann::ordered_json::parse_event_t event, nlohmann::ordered_json &) {
-        // `depth` counts the containers around the one that starts.
-        if ((event == nlohmann::ordered_json::parse_event_t::object_start
-             || event == nlohmann::ordered_json::parse_event_t::array_start)
-            && depth >= kMaxPanelJsonNesting)
-            tooDeep = true;
-        return !tooDeep;
-    };
-    nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(text, limitNesting, false);
-    if (tooDeep)
-        return nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded);
-    return parsed;
+    return parseJsonLimitingNesting(text, kMaxPanelJsonNesting);
 }

@@ -6,6 +6,7 @@
 #include "storage/file_write_queue.h"
 #include "storage/storage_error.h"
 #include "storage/storage_worker.h"
+#include "util/json_nesting.h"
 
 #include <QDir>
 #include <QFile>
@@ -185,17 +186,8 @@ WindowsFileKeyValueStore::Entries WindowsFileKeyValueStore::_readAll(const QStri
     // the next write replaces it. So does nesting deeper than any value we
     // write could have: turning such a member into text would overflow the
     // stack, on every start, until the file was removed.
-    constexpr int kMaxNesting = 64;
-    bool tooDeep = false;
-    const auto limitNesting = [&tooDeep](int depth, nlohmann::ordered_json::parse_event_t event, nlohmann::ordered_json &) {
-        if ((event == nlohmann::ordered_json::parse_event_t::object_start
-             || event == nlohmann::ordered_json::parse_event_t::array_start)
-            && depth >= kMaxNesting)
-            tooDeep = true;
-        return !tooDeep;
-    };
-    const auto document = nlohmann::ordered_json::parse(bytes.cbegin(), bytes.cend(), limitNesting, false);
-    if (tooDeep || !document.is_object())
+    const auto document = parseJsonLimitingNesting(bytes, 64);
+    if (!document.is_object())
         return {};
 
     Entries entries;
