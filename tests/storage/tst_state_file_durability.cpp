@@ -209,7 +209,8 @@ private Q_SLOTS:
             runSync(std::move(task));
 
         for (QProcess *writer : {&first, &second}) {
-            QVERIFY(writer->waitForFinished(60000));
+            // It may have ended while the event loop ran above.
+            QVERIFY(writer->state() == QProcess::NotRunning || writer->waitForFinished(60000));
             QCOMPARE(writer->exitCode(), 0);
             QCOMPARE(writer->readAllStandardOutput().trimmed(), QByteArray("done"));
         }
