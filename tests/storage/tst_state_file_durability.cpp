@@ -134,6 +134,7 @@ private Q_SLOTS:
         int lostLogins = 0;
         int lostKeys = 0;
         int killedInFirstRound = 0;
+        int maxTemporaries = 0;
         QRandomGenerator random(20261216);
         WindowsFileKeyValueStore reader(m_file);
         for (int i = 0; i < kills; ++i) {
@@ -165,6 +166,10 @@ private Q_SLOTS:
             }
             // The next writer goes on after whatever reached the file.
             finished = std::max(finished, stored);
+            // Only the killed write's own temporary may be left: every write
+            // removes the ones before it.
+            const int temporaries = int(QDir(folder()).entryList({QStringLiteral("state.json.*")}, QDir::Files | QDir::Hidden).size());
+            maxTemporaries = std::max(maxTemporaries, temporaries);
         }
         qInfo("%d kills, %d of them before a round was reported; %lld rounds in all (first round %lld ms after the start, then %lld ms a round)",
               kills, killedInFirstRound, static_cast<long long>(finished), static_cast<long long>(firstRoundMs),
@@ -175,7 +180,13 @@ private Q_SLOTS:
         // Most kills hit the first round, some the second.
         QVERIFY2(killedInFirstRound > kills / 4 && kills - killedInFirstRound > kills / 20,
                  qPrintable(QStringLiteral("%1 kills in the first round").arg(killedInFirstRound)));
-        // A killed write leaves no temporary file behind either.
+        QVERIFY2(maxTemporaries <= 1, qPrintable(QStringLiteral("%1 temporaries after a kill").arg(maxTemporaries)));
+        // The last kill may have left its temporary; the next finished write
+        // removes it.
+        {
+            auto store = std::make_shared<WindowsFileKeyValueStore>(m_file);
+            runSync(store->write(QStringLiteral("ui_theme"), QStringLiteral("dark")));
+        }
         QStringList left = QDir(folder()).entryList(QDir::Files | QDir::Hidden);
         QCOMPARE(left, (QStringList{QStringLiteral("state.json"), QStringLiteral("state.key")}));
     }
