@@ -25,6 +25,9 @@ Item {
         anchors.fill: parent
         radius: Math.min(width, height) / 2
         color: flag.discColor
+        // Near-black discs (Germany's) would vanish on dark cards.
+        border.width: Theme.dark ? 1 : 0
+        border.color: Qt.rgba(1, 1, 1, 0.22)
         Text {
             anchors.centerIn: parent
             text: flag.iso
