@@ -6,6 +6,8 @@
 
 // An image scaled to fill the item and clipped to rounded corners. Painted
 // with QPainter so that the clipping works with every scene graph backend.
+// Only a copy at the painted size is kept: a 512 px logo shown at 36 px would
+// otherwise hold a megabyte for the window's life.
 class RoundedImage : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -29,6 +31,6 @@ Q_SIGNALS:
 
 private:
     QString m_source;
-    QImage m_image;
+    QImage m_scaled; // the source at the last painted size, in device pixels
     qreal m_radius = 0;
 };

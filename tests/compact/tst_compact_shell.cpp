@@ -393,6 +393,23 @@ private Q_SLOTS:
         }
     }
 
+    // A shell made at width 0 and sized afterwards, as a window sizes its
+    // pages, builds only the layout of its width: the compact shell (which
+    // lifts the message bar above its navigation) never comes and goes.
+    void wideShellNeverBuildsTheCompactOne()
+    {
+        CompactClient client(threeNodes(closedPort()));
+        QList<qreal> insets;
+        QObject watcher;
+        connect(MessageBar::instance(), &MessageBar::changed, &watcher,
+                [&insets] { insets << MessageBar::instance()->bottomInset(); });
+        View view(kDesktopShellUrl, client.state, {1280, 800});
+        QVERIFY(view.find(QStringLiteral("windowsDashboard")));
+        QVERIFY2(std::all_of(insets.cbegin(), insets.cend(), [](qreal inset) { return inset == 0; }),
+                 "the compact shell was built");
+        QCOMPARE(MessageBar::instance()->bottomInset(), qreal(0));
+    }
+
     // The snapshots' own rules, without a view.
     void snapshotsFollowTheirFields()
     {

@@ -9,10 +9,11 @@ Rectangle {
 
     objectName: "desktopShell"
 
-    // Shown alone below 720 logical pixels of width.
-    property Component compactShell: Component { MainShell {} }
     property int selectedIndex: 0
     readonly property int layout: DashboardLayout.shellLayout(width)
+    // Neither shell is built before the shell has its width: at width 0 the
+    // compact shell (its map included) would be built only to be replaced.
+    readonly property bool sized: width > 0
 
     // Fixed for the shell's life.
     readonly property var destinations: [
@@ -35,14 +36,16 @@ Rectangle {
 
     Loader {
         anchors.fill: parent
-        active: shell.layout === DashboardLayout.CompactShell
+        active: shell.sized && shell.layout === DashboardLayout.CompactShell
         focus: active
-        sourceComponent: shell.compactShell
+        // Below 720 wide it is shown alone. Named by its file, so that a
+        // wide window never even loads its types.
+        source: "../home/MainShell.qml"
     }
 
     Loader {
         anchors.fill: parent
-        active: shell.layout !== DashboardLayout.CompactShell
+        active: shell.sized && shell.layout !== DashboardLayout.CompactShell
         focus: active
         sourceComponent: Item {
             Sidebar {
