@@ -3,12 +3,15 @@
 #include "components/leaflet_map_card.h"
 #include "components/leaflet_map_view.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGNode>
+#include <QThreadPool>
 
 #include <cmath>
+#include <future>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -18,6 +21,9 @@ namespace {
 // How far the cached pictures reach beyond the view on every side: a pan
 // within it only moves them (a wider one costs memory in every picture).
 constexpr int kCacheMargin = 192;
+// Once the view comes this close to the edge of its base picture, the next
+// picture is painted on a pool thread, so that a pan never waits for one.
+constexpr int kPaintAheadDistance = kCacheMargin / 4;
 // Labels and dots reach this far beyond their world copy's edges.
 constexpr double kCopyOverhang = 48;
 
@@ -93,6 +99,31 @@ struct _OverlayKey
     bool operator==(const _OverlayKey &) const = default;
 };
 
+// A base picture for `painter`'s canvas: sea, grid, land, anchors, labels
+// and the routes (none in lightweight mode). Any thread: the painter is
+// immutable and shares its outlines and nodes read-only.
+struct _BasePicture
+{
+    QImage image;
+    bool withRoutes = false;
+};
+
+_BasePicture _paintBase(const _LeafletVectorPainter &painter, QSize size, qreal dpr)
+{
+    _BasePicture picture{QImage((QSizeF(size) * dpr).toSize(), QImage::Format_RGB32), false};
+    picture.image.setDevicePixelRatio(dpr);
+    const std::vector<MapScene::Route> routes = painter.routes();
+    QPainter p(&picture.image);
+    painter.paintBase(p);
+    if (!routes.empty()) {
+        p.resetTransform();
+        p.setRenderHint(QPainter::Antialiasing);
+        painter.drawRoutes(p, routes);
+        picture.withRoutes = true;
+    }
+    return picture;
+}
+
 // One cached picture: its texture node, what it shows and where (world pixels).
 template <typename Key>
 struct _Cached
@@ -126,6 +157,16 @@ public:
     _Cached<_BaseKey> baseDetailed;
     _Cached<_BaseKey> baseLight;
     _Cached<_OverlayKey> nodes;
+
+    // The next base picture, being painted on a pool thread ahead of a pan.
+    struct PaintAhead
+    {
+        _BaseKey key;
+        QRect rect;
+        std::vector<int> copies;
+        std::future<_BasePicture> picture;
+    };
+    std::optional<PaintAhead> ahead;
 };
 
 LeafletVectorLayer::LeafletVectorLayer(QQuickItem *parent)
@@ -338,31 +379,58 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
     }
     _Cached<_BaseKey> &base = in.lightweight ? root->baseLight : root->baseDetailed;
     _Cached<_BaseKey> &otherBase = in.lightweight ? root->baseDetailed : root->baseLight;
-    const bool baseValid = base.valid && base.key == baseKey && QRectF(base.rect).contains(viewRect)
-        && _visibleCopies(base.copies, worldSize, viewRect) == viewCopies;
-    if (!baseValid) {
-        QRect rect = _aroundView(viewRect);
-        const _LeafletVectorPainter canvasPainter = painterFor(rect);
-        rect = QRectF(canvasPainter.input().camera.pixelBounds()).toAlignedRect();
-        QImage image = newImage(rect.size(), QImage::Format_RGB32);
-        const std::vector<MapScene::Route> routes = canvasPainter.routes(); // none in lightweight mode
-        {
-            QPainter p(&image);
-            canvasPainter.paintBase(p);
-            if (!routes.empty()) {
-                p.resetTransform();
-                p.setRenderHint(QPainter::Antialiasing);
-                canvasPainter.drawRoutes(p, routes);
-            }
-        }
-        textureNode(base.node, image, {});
-        base.key = std::move(baseKey);
+    const auto covers = [&](const QRect &rect, const std::vector<int> &copies) {
+        return QRectF(rect).contains(viewRect) && _visibleCopies(copies, worldSize, viewRect) == viewCopies;
+    };
+    const auto useBase = [&](const _BasePicture &picture, const QRect &rect, std::vector<int> copies) {
+        textureNode(base.node, picture.image, {});
+        base.key = baseKey;
         base.rect = rect;
-        base.copies = canvasPainter._copiesForCamera();
+        base.copies = std::move(copies);
         base.valid = true;
         ++m_counts.base;
-        if (!routes.empty())
+        if (picture.withRoutes)
             ++m_counts.routes;
+    };
+    bool baseValid = base.valid && base.key == baseKey && covers(base.rect, base.copies);
+    // A picture painted ahead is taken once it is ready, or waited for when
+    // the view has left the current one; one for another key is dropped.
+    if (std::optional<_MapRootNode::PaintAhead> &ahead = root->ahead) {
+        const bool usable = ahead->key == baseKey && covers(ahead->rect, ahead->copies);
+        const bool ready = ahead->picture.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        if (usable && (ready || !baseValid)) {
+            useBase(ahead->picture.get(), ahead->rect, std::move(ahead->copies));
+            ++m_counts.baseAhead;
+            baseValid = true;
+            ahead.reset();
+        } else if (!usable) {
+            ahead.reset(); // its thread finishes and drops it
+        }
+    }
+    if (!baseValid) {
+        const _LeafletVectorPainter canvasPainter = painterFor(_aroundView(viewRect));
+        const QRect rect = QRectF(canvasPainter.input().camera.pixelBounds()).toAlignedRect();
+        useBase(_paintBase(canvasPainter, rect.size(), dpr), rect, canvasPainter._copiesForCamera());
+    } else if (!root->ahead
+               && !QRectF(base.rect).contains(viewRect.adjusted(-kPaintAheadDistance, -kPaintAheadDistance,
+                                                                kPaintAheadDistance, kPaintAheadDistance))) {
+        // Close to the edge: the picture around the view as it is now is
+        // painted on a pool thread, and the next frame after it is ready
+        // shows it.
+        const _LeafletVectorPainter canvasPainter = painterFor(_aroundView(viewRect));
+        const QRect rect = QRectF(canvasPainter.input().camera.pixelBounds()).toAlignedRect();
+        std::packaged_task<_BasePicture()> paint([canvasPainter, size = rect.size(), dpr, layer = QPointer<LeafletVectorLayer>(this)] {
+            _BasePicture picture = _paintBase(canvasPainter, size, dpr);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [layer] {
+                if (layer)
+                    layer->update();
+            }, Qt::QueuedConnection);
+            return picture;
+        });
+        root->ahead = _MapRootNode::PaintAhead{baseKey, rect, canvasPainter._copiesForCamera(), paint.get_future()};
+        QThreadPool::globalInstance()->start([paint = std::make_shared<std::packaged_task<_BasePicture()>>(std::move(paint))] {
+            (*paint)();
+        });
     }
     // A picture of the other mode is kept while it still fits the view, so
     // that a short drag does not paint the detailed picture again.

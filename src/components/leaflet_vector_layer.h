@@ -63,6 +63,7 @@ public:
     struct PaintCounts
     {
         int base = 0;
+        int baseAhead = 0; // of them painted on a pool thread ahead of a pan
         int routes = 0; // bases painted with routes
         int nodes = 0;
         bool operator==(const PaintCounts &) const = default;

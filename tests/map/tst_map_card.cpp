@@ -286,6 +286,22 @@ private Q_SLOTS:
         map.view->panBy(90, 30);
         QCOMPARE(layer->painter().input().camera.center, map.view->camera().center);
         check("small pan");
+        // A long drag a frame at a time (lightweight, as while moving) never
+        // waits for a picture painted in the frame: each one it needs is
+        // painted ahead on a pool thread.
+        layer->setLightweight(true);
+        const LeafletVectorLayer::PaintCounts beforePan = layer->paintCounts();
+        QSignalSpy frames(&map.window, &QQuickWindow::frameSwapped);
+        for (int i = 0; i < 60; ++i) {
+            map.view->panBy(-12, 3);
+            QVERIFY(frames.wait(1000));
+        }
+        check("a long pan in small steps");
+        const LeafletVectorLayer::PaintCounts afterPan = layer->paintCounts();
+        QCOMPARE_GE(afterPan.base - beforePan.base, 3);
+        QCOMPARE(afterPan.baseAhead - beforePan.baseAhead, afterPan.base - beforePan.base - 1); // - the first lightweight one
+        layer->setLightweight(false);
+        check("detailed again");
         for (int i = 0; i < 4; ++i)
             map.view->panBy(-200, 0);
         check("beyond the margin, across the date line");
