@@ -5,6 +5,7 @@
 // Prints the resident memory once the map has drawn (and was dragged, zoomed
 // and reset); --without-map puts an empty item where the map card goes, for
 // the difference. VEYRA_COLOR_SCHEME=dark shows the dark variant.
+#include "app/memory_tuning.h"
 #include "app/app_scope.h"
 #include "app/fonts.h"
 #include "components/leaflet_map_view.h"
@@ -74,6 +75,7 @@ QQuickItem *findItem(QQuickItem *item, const QString &name)
 
 int main(int argc, char *argv[])
 {
+    MemoryTuning::apply(); // as the client does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("VEYRA_REDUCE_MOTION", "1");
     QGuiApplication app(argc, argv);

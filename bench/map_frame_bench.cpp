@@ -11,6 +11,7 @@
 // dragging (lightweight picture, 12 px per frame) and the frame that follows a
 // zoom change (everything painted anew). Then the resident memory the map adds
 // to a window of the dashboard's map size.
+#include "app/memory_tuning.h"
 #include "components/leaflet_geo_cache.h"
 #include "components/leaflet_map_view.h"
 #include "components/leaflet_vector_layer.h"
@@ -116,6 +117,7 @@ Figures figures(std::vector<double> ms)
 
 int main(int argc, char *argv[])
 {
+    MemoryTuning::apply(); // as the client does
     setvbuf(stdout, nullptr, _IOLBF, 0); // progress shows as it comes
     const bool software = [&] {
         for (int i = 1; i < argc; ++i)

@@ -6,6 +6,7 @@
 // Each case runs in a fresh process (so resident memory is its own) with
 // accessibility on; the table gives average CPU in percent of one core,
 // resident memory at the end and its ratio to the floor's.
+#include "app/memory_tuning.h"
 #include "app/app_scope.h"
 #include "app/fonts.h"
 #include "app/renderer_choice.h"
@@ -257,6 +258,7 @@ int runAll(int argc, char *argv[], int seconds)
 
 int main(int argc, char *argv[])
 {
+    MemoryTuning::apply(); // as the client does
     QString scene;
     int seconds = 60;
     for (int i = 1; i + 1 < argc; ++i) {

@@ -1,8 +1,10 @@
 # Living on a desktop: the renderer that fits the machine, one instance per
-# user, the tray icon, the remembered window geometry, answers on the command line.
+# user, the tray icon, the remembered window geometry, answers on the command
+# line, how the heap treats large blocks.
 list(APPEND VEYRA_SOURCES
     app/command_line.h app/command_line.cpp
     app/desktop_session.h app/desktop_session.cpp
+    app/memory_tuning.h app/memory_tuning.cpp
     app/renderer_choice.h app/renderer_choice.cpp
     app/single_instance.h app/single_instance.cpp
     app/tray_icon.h app/tray_icon.cpp

@@ -3,6 +3,7 @@
 #include "app/desktop_session.h"
 #include "app/error_reporting.h"
 #include "app/fonts.h"
+#include "app/memory_tuning.h"
 #include "app/renderer_choice.h"
 #include "app/shutdown_requests.h"
 #include "app/single_instance.h"
@@ -61,6 +62,7 @@ int run(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    MemoryTuning::apply();
     if (const auto answered = CommandLine::answerInformational(argc, argv))
         return *answered;
     try {
