@@ -108,10 +108,17 @@ struct _BasePicture
     bool withRoutes = false;
 };
 
+// A picture of `size` logical pixels at the window's pixel ratio.
+QImage _newImage(const QSize &size, QImage::Format format, qreal dpr)
+{
+    QImage image((QSizeF(size) * dpr).toSize(), format);
+    image.setDevicePixelRatio(dpr);
+    return image;
+}
+
 _BasePicture _paintBase(const _LeafletVectorPainter &painter, QSize size, qreal dpr)
 {
-    _BasePicture picture{QImage((QSizeF(size) * dpr).toSize(), QImage::Format_RGB32), false};
-    picture.image.setDevicePixelRatio(dpr);
+    _BasePicture picture{_newImage(size, QImage::Format_RGB32, dpr), false};
     const std::vector<MapScene::Route> routes = painter.routes();
     QPainter p(&picture.image);
     painter.paintBase(p);
@@ -354,11 +361,6 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
         node->setTexture(win->createTextureFromImage(image, options));
         node->setSourceRect(QRectF(QPointF(0, 0), image.size()));
     };
-    const auto newImage = [&](const QSize &size, QImage::Format format) {
-        QImage image((QSizeF(size) * dpr).toSize(), format);
-        image.setDevicePixelRatio(dpr);
-        return image;
-    };
 
     // Every node's world copy, for the routes and the dots.
     std::vector<int> nodeCopies;
@@ -407,9 +409,14 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
             ahead.reset(); // its thread finishes and drops it
         }
     }
-    if (!baseValid) {
-        const _LeafletVectorPainter canvasPainter = painterFor(_aroundView(viewRect));
+    // The painter for the picture around the view, and the picture's rect.
+    const auto canvasAroundView = [&] {
+        _LeafletVectorPainter canvasPainter = painterFor(_aroundView(viewRect));
         const QRect rect = QRectF(canvasPainter.input().camera.pixelBounds()).toAlignedRect();
+        return std::pair{std::move(canvasPainter), rect};
+    };
+    if (!baseValid) {
+        const auto [canvasPainter, rect] = canvasAroundView();
         useBase(_paintBase(canvasPainter, rect.size(), dpr), rect, canvasPainter._copiesForCamera());
     } else if (!root->ahead
                && !QRectF(base.rect).contains(viewRect.adjusted(-kPaintAheadDistance, -kPaintAheadDistance,
@@ -417,8 +424,7 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
         // Close to the edge: the picture around the view as it is now is
         // painted on a pool thread, and the next frame after it is ready
         // shows it.
-        const _LeafletVectorPainter canvasPainter = painterFor(_aroundView(viewRect));
-        const QRect rect = QRectF(canvasPainter.input().camera.pixelBounds()).toAlignedRect();
+        const auto [canvasPainter, rect] = canvasAroundView();
         std::packaged_task<_BasePicture()> paint([canvasPainter, size = rect.size(), dpr, layer = QPointer<LeafletVectorLayer>(this)] {
             _BasePicture picture = _paintBase(canvasPainter, size, dpr);
             QMetaObject::invokeMethod(QCoreApplication::instance(), [layer] {
@@ -461,7 +467,7 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
             delete dots.node;
             dots.node = nullptr;
         } else {
-            QImage image = newImage(rect.size(), QImage::Format_ARGB32_Premultiplied);
+            QImage image = _newImage(rect.size(), QImage::Format_ARGB32_Premultiplied, dpr);
             image.fill(Qt::transparent);
             {
                 QPainter p(&image);

@@ -55,6 +55,9 @@ void _removeLeftoverTemporaries(const QString &file)
 // takes milliseconds, so only a hung process holds it that long.
 constexpr int _kFolderWaitMs = 5000;
 
+// Deeper than any value we write; see _readAll.
+constexpr int _kMaxStateNesting = 64;
+
 QString _environmentFolder(const char *name)
 {
     return qEnvironmentVariable(name).trimmed();
@@ -186,7 +189,7 @@ WindowsFileKeyValueStore::Entries WindowsFileKeyValueStore::_readAll(const QStri
     // the next write replaces it. So does nesting deeper than any value we
     // write could have: turning such a member into text would overflow the
     // stack, on every start, until the file was removed.
-    const auto document = parseJsonLimitingNesting(bytes, 64);
+    const auto document = parseJsonLimitingNesting(bytes, _kMaxStateNesting);
     if (!document.is_object())
         return {};
 
