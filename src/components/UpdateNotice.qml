@@ -83,7 +83,10 @@ Item {
                 implicitHeight: Math.max(32, implicitContentHeight + topPadding + bottomPadding)
                 font.pixelSize: 13
                 font.weight: Font.Bold
+                // The card is white in both variants: a flat button's text
+                // takes the window's text colour, which is light when dark.
                 palette.buttonText: "#18181B"
+                palette.windowText: "#18181B"
                 Accessible.name: text
                 onClicked: ExternalLinks.openWebUrl(notice.downloadUrl)
             }
@@ -92,6 +95,8 @@ Item {
                 font.family: AppFonts.icons
                 font.pixelSize: 16
                 palette.buttonText: "#6B6B70"
+                palette.button: "#E0E0E0"
+                palette.mid: "#BDBDBD"
                 ToolTip.visible: hovered
                 ToolTip.text: "关闭"
                 Accessible.name: "关闭"
