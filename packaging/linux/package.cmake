@@ -27,6 +27,11 @@ if(NOT TARGET brand-logo)
 endif()
 
 install(TARGETS veyravpn RUNTIME DESTINATION ${VEYRA_PACKAGE_PREFIX})
+# The system helper, its units and its polkit action: it alone may create the
+# core's TUN device, as a service user with CAP_NET_ADMIN and nothing else.
+install(TARGETS veyravpn-helper RUNTIME DESTINATION usr/libexec/veyravpn)
+install(FILES ${_packaging}/veyravpn-helper.socket ${_packaging}/veyravpn-helper.service DESTINATION lib/systemd/system)
+install(FILES ${_packaging}/com.orlivo.veyravpn.policy DESTINATION usr/share/polkit-1/actions)
 # The core as the build placed it (the stand-in, or a real core put there by
 # hand with VEYRA_CORE_SIM_BUNDLE=OFF), unchanged: the manifest hashes its bytes.
 install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/orlivo-core DESTINATION ${VEYRA_PACKAGE_PREFIX} USE_SOURCE_PERMISSIONS)
@@ -71,9 +76,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the libraries do not tell: the QML modules, the X platform plugin, a CJK
-# font, and setcap for the core's capability.
+# font, and adduser for the helper's user; polkit decides who may connect
+# where it is installed.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtquick-shapes, qml6-module-qtquick-templates, qml6-module-qtqml-workerscript, qml6-module-qtqml-models, qml6-module-qtcore, qml6-module-qt5compat-graphicaleffects, fonts-wqy-microhei | fonts-noto-cjk, libcap2-bin")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_packaging}/postinst)
+    "qt6-qpa-plugins, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtquick-shapes, qml6-module-qtquick-templates, qml6-module-qtqml-workerscript, qml6-module-qtqml-models, qml6-module-qtcore, qml6-module-qt5compat-graphicaleffects, fonts-wqy-microhei | fonts-noto-cjk, adduser")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "polkitd | policykit-1")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_packaging}/postinst ${_packaging}/prerm ${_packaging}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -1,5 +1,6 @@
-# Server nodes, their inference table and the shared lenient JSON helpers.
-list(APPEND VEYRA_SOURCES
+# Server nodes, their inference table and the shared lenient JSON helpers
+# (part of the proxy engine library, which the system helper links too).
+list(APPEND VEYRA_ENGINE_SOURCES
     models/agent_stats.h
     models/agent_stats.cpp
     models/lenient_json.h

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QCoroTask>
 
@@ -19,6 +21,13 @@ QString executableName();
 
 // Where config.json lives and the core runs.
 QString defaultWorkDirectory();
+
+// The environment the core runs with: `coreVariables` (its asset folder) on
+// top of what it needs from ours. On Linux only the search path, the locale,
+// the home and time zone, and the core's own settings (ORLIVOCORE_*, XRAY_*,
+// ORLIVO_CORE_*) pass: nothing else of the user's session reaches it. On
+// Windows the whole environment, as a child normally gets it.
+QProcessEnvironment coreEnvironment(const QMap<QString, QString> &coreVariables);
 
 // Creates the work directory with missing parents; elsewhere than Windows it
 // must belong to the current user and is made private to them. Throws
@@ -56,8 +65,14 @@ QCoro::Task<QString> sha256File(std::shared_ptr<const HeldExecutable> file);
 QCoro::Task<QList<qint64>> findOwnedCoreProcesses(QString configPath);
 
 // Ends the process and its children forcibly. A process that is already gone
-// is not a failure; anything else is "CORE_STOP_FAILED".
+// is not a failure; anything else is "CORE_STOP_FAILED". For a process this
+// client launched and has not reaped, whose id cannot have been reused.
 QCoro::Task<> forceKillCoreProcess(qint64 pid);
+
+// The same for a stray core found by findOwnedCoreProcesses(): on Linux the
+// process is pinned (pidfd) and checked again to be such a core before it is
+// ended, so an id reused since the listing never ends another process.
+QCoro::Task<> endStrayCoreProcess(qint64 pid, QString configPath);
 
 // Set up before the core is launched, so that a forced end reaches the
 // processes it starts as well, and so that the core ends with the client

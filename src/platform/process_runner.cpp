@@ -89,7 +89,9 @@ QCoro::Task<ProcessResult> runProcess(QString program, QStringList arguments, Pr
     process->setArguments(arguments);
     if (!options.workingDirectory.isEmpty())
         process->setWorkingDirectory(options.workingDirectory);
-    if (!options.environment.isEmpty())
+    if (options.replacedEnvironment)
+        process->setProcessEnvironment(*options.replacedEnvironment);
+    else if (!options.environment.isEmpty())
         process->setProcessEnvironment(environmentWith(options.environment));
     if (options.prepare)
         options.prepare(*process);

@@ -23,6 +23,8 @@ struct ProcessOptions
 {
     QString workingDirectory; // empty: the parent's
     QMap<QString, QString> environment; // added to the parent's environment
+    // When set, the whole environment instead (`environment` is then unused).
+    std::optional<QProcessEnvironment> replacedEnvironment;
     std::optional<std::chrono::milliseconds> timeout; // absent: wait as long as it runs
     // How the outputs are read: UTF-8 (malformed bytes replaced) unless given.
     // Windows console tools write in the console's code page instead.

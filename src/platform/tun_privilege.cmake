@@ -1,7 +1,7 @@
 # The right to create the core's TUN device: recognising its refusal, the hint.
-list(APPEND VEYRA_SOURCES platform/tun_privilege.h)
+list(APPEND VEYRA_ENGINE_SOURCES platform/tun_privilege.h)
 if(WIN32)
-    list(APPEND VEYRA_SOURCES platform/win/tun_privilege_win.cpp)
+    list(APPEND VEYRA_ENGINE_SOURCES platform/win/tun_privilege_win.cpp)
 else()
-    list(APPEND VEYRA_SOURCES platform/posix/tun_privilege_posix.cpp)
+    list(APPEND VEYRA_ENGINE_SOURCES platform/posix/tun_privilege_posix.cpp)
 endif()

@@ -67,30 +67,35 @@ Json _buildTunInbound()
     };
 }
 
-Json _buildVlessOutbound(const ServerNode &node, const std::optional<QString> &userUuid)
+CoreOutboundFields _resolveVlessFields(const ServerNode &node, const std::optional<QString> &userUuid)
 {
     if (node.type.toLower() != u"vless")
         throw CoreConfigException(
             QStringLiteral("VeyraVPN core only supports VLESS nodes in this client package: ") + node.type);
 
+    CoreOutboundFields fields;
     const std::optional<QString> userId =
         _firstNonEmpty({userUuid, node.stringValue({"uuid", "user_uuid", "userId", "user_id"})});
     if (!userId)
         throw CoreConfigException(QStringLiteral("Missing user UUID for VLESS core config"));
+    fields.userId = *userId;
 
     const std::optional<QString> address = _firstNonEmpty({node.host, node.stringValue({"host", "address", "server"})});
     if (!address)
         throw CoreConfigException(QStringLiteral("Missing node host for VLESS core config"));
+    fields.address = *address;
 
     const std::optional<qint64> port = node.port != 0 ? std::optional<qint64>(node.port)
                                                         : node.intValue({"server_port", "port"});
     if (!port || *port < 1)
         throw CoreConfigException(QStringLiteral("Missing node port for VLESS core config"));
+    fields.port = *port;
 
     const QString requestedNetwork = node.stringValue({"network"}).value_or(QStringLiteral("xhttp"));
     const std::optional<QString> network = _networkName(requestedNetwork);
     if (!network)
         throw CoreConfigException(QStringLiteral("Unsupported VLESS transport for VeyraVPN core: ") + requestedNetwork);
+    fields.network = *network;
 
     const Json security = node.mapValue({"tlsSettings", "tls_settings"}).value_or(Json::object());
     const Json networkSettings = node.mapValue({"networkSettings", "network_settings"}).value_or(Json::object());
@@ -103,42 +108,53 @@ Json _buildVlessOutbound(const ServerNode &node, const std::optional<QString> &u
     const std::optional<QString> publicKey = _stringFromMap(security, {"publicKey", "public_key", "password"});
     if (!publicKey)
         throw CoreConfigException(QStringLiteral("Missing Reality publicKey for VLESS core config"));
+    fields.publicKey = *publicKey;
 
-    const QString shortId = _stringFromMap(security, {"shortId", "short_id"}).value_or(QString());
-    const QString serverName = *_firstNonEmpty({
+    fields.shortId = _stringFromMap(security, {"shortId", "short_id"}).value_or(QString());
+    fields.serverName = *_firstNonEmpty({
         node.stringValue({"server_name", "serverName", "sni"}),
         _stringFromMap(security, {"serverName", "server_name", "sni"}),
         address,
     });
-    const QString fingerprint = _stringFromMap(security, {"fingerprint", "fp"}).value_or(QStringLiteral("chrome"));
-    const QString spiderX = _stringFromMap(security, {"spiderX", "spider_x"}).value_or(QStringLiteral("/"));
+    fields.fingerprint = _stringFromMap(security, {"fingerprint", "fp"}).value_or(QStringLiteral("chrome"));
+    fields.spiderX = _stringFromMap(security, {"spiderX", "spider_x"}).value_or(QStringLiteral("/"));
 
     std::optional<QString> flow = _stringFromMap(security, {"flow"});
     if (!flow)
         flow = node.stringValue({"flow"});
-
-    Json user = {{"id", _utf8(*userId)}, {"encryption", "none"}};
-    if (*network == u"xhttp" && flow)
+    if (fields.network == u"xhttp" && flow)
         throw CoreConfigException(QStringLiteral("VLESS XHTTP REALITY must not set flow"));
-    if (*network == u"tcp")
-        user["flow"] = _utf8(flow.value_or(QStringLiteral("xtls-rprx-vision")));
+    if (fields.network == u"tcp") {
+        fields.flow = flow.value_or(QStringLiteral("xtls-rprx-vision"));
+    } else {
+        fields.xhttpPath = _stringFromMap(networkSettings, {"path"}).value_or(QStringLiteral("/x"));
+        fields.xhttpMode = _stringFromMap(networkSettings, {"mode"}).value_or(QStringLiteral("auto"));
+    }
+    return fields;
+}
+
+Json _buildVlessOutbound(const CoreOutboundFields &fields)
+{
+    Json user = {{"id", _utf8(fields.userId)}, {"encryption", "none"}};
+    if (fields.network == u"tcp")
+        user["flow"] = _utf8(fields.flow.value_or(QStringLiteral("xtls-rprx-vision")));
 
     Json streamSettings = {
-        {"network", _utf8(*network)},
+        {"network", _utf8(fields.network)},
         {"security", "reality"},
         {"realitySettings",
          {
-             {"serverName", _utf8(serverName)},
-             {"publicKey", _utf8(*publicKey)},
-             {"shortId", _utf8(shortId)},
-             {"fingerprint", _utf8(fingerprint)},
-             {"spiderX", _utf8(spiderX)},
+             {"serverName", _utf8(fields.serverName)},
+             {"publicKey", _utf8(fields.publicKey)},
+             {"shortId", _utf8(fields.shortId)},
+             {"fingerprint", _utf8(fields.fingerprint)},
+             {"spiderX", _utf8(fields.spiderX)},
          }},
     };
-    if (*network == u"xhttp") {
+    if (fields.network == u"xhttp") {
         streamSettings["xhttpSettings"] = {
-            {"path", _utf8(_stringFromMap(networkSettings, {"path"}).value_or(QStringLiteral("/x")))},
-            {"mode", _utf8(_stringFromMap(networkSettings, {"mode"}).value_or(QStringLiteral("auto")))},
+            {"path", _utf8(fields.xhttpPath)},
+            {"mode", _utf8(fields.xhttpMode)},
         };
     } else {
         streamSettings["tcpSettings"] = {{"header", {{"type", "none"}}}};
@@ -148,7 +164,7 @@ Json _buildVlessOutbound(const ServerNode &node, const std::optional<QString> &u
         {"tag", "proxy"},
         {"protocol", "vless"},
         {"settings",
-         {{"vnext", Json::array({{{"address", _utf8(*address)}, {"port", *port}, {"users", Json::array({user})}}})}}},
+         {{"vnext", Json::array({{{"address", _utf8(fields.address)}, {"port", fields.port}, {"users", Json::array({user})}}})}}},
         {"streamSettings", streamSettings},
     };
 }
@@ -194,12 +210,28 @@ bool CoreConfigBuilder::isDirectMode(const QString &mode)
     return mode.contains(u"直连") || mode.toLower().contains(u"direct");
 }
 
-QString CoreConfigBuilder::build(const ServerNode &node, const QString &mode,
-                                 const std::optional<QString> &userUuid) const
+CoreOutboundFields CoreConfigBuilder::resolve(const ServerNode &node, const QString &mode,
+                                              const std::optional<QString> &userUuid)
 {
-    const Json document = isDirectMode(mode) ? _buildDirectConfig(m_metricsListen)
-                                             : _documentWith(_buildVlessOutbound(node, userUuid), m_metricsListen);
+    if (isDirectMode(mode)) {
+        CoreOutboundFields fields;
+        fields.direct = true;
+        return fields;
+    }
+    return _resolveVlessFields(node, userUuid);
+}
+
+QString CoreConfigBuilder::render(const CoreOutboundFields &fields) const
+{
+    const Json document = fields.direct ? _buildDirectConfig(m_metricsListen)
+                                        : _documentWith(_buildVlessOutbound(fields), m_metricsListen);
     // Texts come from QString or parsed JSON and are valid UTF-8; replacing
     // keeps a stray byte from turning into an unexpected exception.
     return QString::fromStdString(document.dump(2, ' ', false, Json::error_handler_t::replace));
+}
+
+QString CoreConfigBuilder::build(const ServerNode &node, const QString &mode,
+                                 const std::optional<QString> &userUuid) const
+{
+    return render(resolve(node, mode, userUuid));
 }

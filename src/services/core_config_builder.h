@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/core_outbound_fields.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -41,6 +43,12 @@ public:
     // it is. Throws CoreConfigException when the node cannot be used (never in
     // direct mode, which ignores the node and the user).
     QString build(const ServerNode &node, const QString &mode, const std::optional<QString> &userUuid) const;
+
+    // The two halves of build(): the fields a document takes from the node,
+    // the mode and the user (with the same failures), and the document made
+    // from those fields alone.
+    static CoreOutboundFields resolve(const ServerNode &node, const QString &mode, const std::optional<QString> &userUuid);
+    QString render(const CoreOutboundFields &fields) const;
 
     QString metricsListen() const { return m_metricsListen; }
 

@@ -1,5 +1,5 @@
-# The proxy controller contract and the core process controller.
-list(APPEND VEYRA_SOURCES
+# The proxy controller contract and the core process controller (proxy engine).
+list(APPEND VEYRA_ENGINE_SOURCES
     services/proxy_controller.h services/proxy_controller.cpp
     services/core_diagnostics.h services/core_diagnostics.cpp
     services/core_output_tail.h services/core_output_tail.cpp

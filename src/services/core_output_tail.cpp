@@ -1,35 +1,44 @@
 #include "services/core_output_tail.h"
 
+void CoreOutputTail::Pending::take(QByteArrayView bytes)
+{
+    const qsizetype room = kMaxLineBytes - line.size();
+    if (bytes.size() > room)
+        cut = true;
+    if (room > 0)
+        line.append(bytes.first(std::min(room, bytes.size())));
+}
+
 void CoreOutputTail::append(Stream stream, const QByteArray &chunk)
 {
-    QByteArray &buffer = pending(stream);
-    buffer += chunk;
+    Pending &buffer = pending(stream);
     // Line breaks are single bytes that never occur inside a UTF-8 sequence,
     // so splitting the bytes first and decoding each line is safe.
     qsizetype start = 0;
-    for (qsizetype i = 0; i < buffer.size(); ++i) {
-        const char c = buffer.at(i);
+    for (qsizetype i = 0; i < chunk.size(); ++i) {
+        const char c = chunk.at(i);
         if (c == '\n' || c == '\r') {
-            remember(stream, buffer.mid(start, i - start));
+            buffer.take(QByteArrayView(chunk).sliced(start, i - start));
+            remember(stream, buffer);
             start = i + 1;
         }
     }
-    buffer.remove(0, start);
+    buffer.take(QByteArrayView(chunk).sliced(start));
 }
 
 void CoreOutputTail::flush(Stream stream)
 {
-    QByteArray &buffer = pending(stream);
-    if (!buffer.isEmpty())
+    Pending &buffer = pending(stream);
+    if (!buffer.line.isEmpty())
         remember(stream, buffer);
-    buffer.clear();
+    buffer = {};
 }
 
 void CoreOutputTail::clear()
 {
     m_lines.clear();
-    m_pendingOut.clear();
-    m_pendingErr.clear();
+    m_pendingOut = {};
+    m_pendingErr = {};
 }
 
 QString CoreOutputTail::formatted() const
@@ -39,9 +48,13 @@ QString CoreOutputTail::formatted() const
     return QLatin1Char('\n') + m_lines.join(QLatin1Char('\n'));
 }
 
-void CoreOutputTail::remember(Stream stream, const QByteArray &line)
+void CoreOutputTail::remember(Stream stream, Pending &pending)
 {
-    const QString text = QString::fromUtf8(line).trimmed();
+    QString text = QString::fromUtf8(pending.line).trimmed();
+    // A cut may split a character; the decoder marks that with U+FFFD.
+    if (pending.cut)
+        text += QStringLiteral(" …");
+    pending = {};
     if (text.isEmpty())
         return;
     m_lines << (stream == Stream::Stdout ? QStringLiteral("[stdout] ") : QStringLiteral("[stderr] ")) + text;

@@ -13,6 +13,9 @@ public:
     enum class Stream { Stdout, Stderr };
 
     static constexpr int kMaxLines = 24;
+    // Longer lines are cut here: a core writing without line breaks must not
+    // grow the client's memory.
+    static constexpr qsizetype kMaxLineBytes = 4096;
 
     void append(Stream stream, const QByteArray &chunk);
     // Takes a last line that has no line break (at the process's exit).
@@ -24,10 +27,18 @@ public:
     QString formatted() const;
 
 private:
-    void remember(Stream stream, const QByteArray &line);
-    QByteArray &pending(Stream stream) { return stream == Stream::Stdout ? m_pendingOut : m_pendingErr; }
+    // The unfinished last line of one stream; each byte is looked at once.
+    struct Pending
+    {
+        QByteArray line;
+        bool cut = false;
+        void take(QByteArrayView bytes);
+    };
+
+    void remember(Stream stream, Pending &pending);
+    Pending &pending(Stream stream) { return stream == Stream::Stdout ? m_pendingOut : m_pendingErr; }
 
     QStringList m_lines;
-    QByteArray m_pendingOut;
-    QByteArray m_pendingErr;
+    Pending m_pendingOut;
+    Pending m_pendingErr;
 };

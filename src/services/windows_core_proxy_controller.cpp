@@ -54,6 +54,7 @@ private:
 namespace {
 
 const QString _exitedMessage = QStringLiteral("Orlivo-Core 启动后立即退出");
+constexpr qint64 kMaxMetricsBytes = 64 * 1024;
 const QString _hashFailedMessage = QStringLiteral("Windows Orlivo-Core 校验失败");
 
 // Thrown into an operation whose controller was destroyed while it waited.
@@ -128,9 +129,21 @@ QString WindowsCoreProxyController::configFilePath() const
 
 QCoro::Task<ProxyStatus> WindowsCoreProxyController::start(const ServerNode &node, QString mode, std::optional<QString> userUuid)
 {
-    // The caller's node may be gone once this waits for an earlier operation.
-    auto nodeCopy = std::make_shared<const ServerNode>(node);
-    return _runSerialized([this, nodeCopy, mode, userUuid] { return _startLocked(nodeCopy, mode, userUuid); });
+    // Resolved now: the caller's node may be gone once this waits for an
+    // earlier operation. A node that cannot be used fails only in its turn.
+    std::optional<CoreOutboundFields> fields;
+    std::optional<ProxyException> refused;
+    try {
+        fields = CoreConfigBuilder::resolve(node, mode, userUuid);
+    } catch (const CoreConfigException &error) {
+        refused = ProxyException::config(error);
+    }
+    return _runSerialized([this, fields, refused] { return _startLocked(fields.value_or(CoreOutboundFields{}), refused); });
+}
+
+QCoro::Task<ProxyStatus> WindowsCoreProxyController::start(CoreOutboundFields fields)
+{
+    return _runSerialized([this, fields] { return _startLocked(fields, std::nullopt); });
 }
 
 QCoro::Task<ProxyStatus> WindowsCoreProxyController::stop()
@@ -208,8 +221,25 @@ QMap<QString, QString> WindowsCoreProxyController::_coreEnvironment(const QStrin
     return environment;
 }
 
-QCoro::Task<ProxyStatus> WindowsCoreProxyController::_startLocked(std::shared_ptr<const ServerNode> node, QString mode,
-                                                                  std::optional<QString> userUuid)
+QCoro::Task<ProxyStatus> WindowsCoreProxyController::_startLocked(CoreOutboundFields fields, std::optional<ProxyException> refused)
+{
+    QPointer<WindowsCoreProxyController> self(this);
+    ProxyStatus started;
+    std::exception_ptr failure;
+    try {
+        started = co_await _startSteps(std::move(fields), std::move(refused));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return started;
+    // A start that failed leaves no configuration behind.
+    if (self)
+        _removeConfigFiles(false);
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<ProxyStatus> WindowsCoreProxyController::_startSteps(CoreOutboundFields fields, std::optional<ProxyException> refused)
 {
     QPointer<WindowsCoreProxyController> self(this);
     if (_process) {
@@ -218,12 +248,9 @@ QCoro::Task<ProxyStatus> WindowsCoreProxyController::_startLocked(std::shared_pt
             throw _controllerGone();
     }
 
-    QString configText;
-    try {
-        configText = _configBuilder.build(*node, mode, userUuid);
-    } catch (const CoreConfigException &error) {
-        throw ProxyException::config(error);
-    }
+    if (refused)
+        throw *refused;
+    const QString configText = _configBuilder.render(fields);
 
     const QString coreBinary = _resolveCoreBinary();
     if (!QFileInfo(coreBinary).isFile()) {
@@ -244,6 +271,7 @@ QCoro::Task<ProxyStatus> WindowsCoreProxyController::_startLocked(std::shared_pt
         throw std::runtime_error(QStringLiteral("VeyraVPN cannot create the core asset folder %1").arg(assetDirectory).toStdString());
 
     const QString configFile = configFilePath();
+    _removeConfigFiles(/*leftoversOnly=*/true);
     QSaveFile configOut(configFile);
     if (!configOut.open(QIODevice::WriteOnly) || configOut.write(configText.toUtf8()) < 0 || !configOut.commit())
         throw std::runtime_error(
@@ -273,7 +301,7 @@ QCoro::Task<ProxyStatus> WindowsCoreProxyController::_startLocked(std::shared_pt
     process->setProgram(coreBinary);
     process->setArguments({QStringLiteral("run"), QStringLiteral("-c"), configFile});
     process->setWorkingDirectory(workDirectory);
-    process->setProcessEnvironment(environmentWith(_coreEnvironment(assetDirectory)));
+    process->setProcessEnvironment(CoreProcess::coreEnvironment(_coreEnvironment(assetDirectory)));
     CoreProcess::prepareCoreLaunch(*process, core);
     // Output and exit are followed from the first moment; the exit watch only
     // acts once the process is held.
@@ -352,7 +380,7 @@ QCoro::Task<> WindowsCoreProxyController::_validateConfig(std::shared_ptr<const 
     const QString coreBinary = core->path();
     ProcessOptions options;
     options.workingDirectory = _settings.workDirectory;
-    options.environment = _coreEnvironment(assetDirectory);
+    options.replacedEnvironment = CoreProcess::coreEnvironment(_coreEnvironment(assetDirectory));
     options.timeout = _settings.configTestTimeout;
     options.prepare = [core](QProcess &process) { CoreProcess::prepareCoreLaunch(process, core); };
     const QStringList arguments = {QStringLiteral("run"), QStringLiteral("-test"), QStringLiteral("-c"), configFile};
@@ -381,13 +409,28 @@ QCoro::Task<> WindowsCoreProxyController::_terminateRunningCoreProcesses(QString
     for (const qint64 id : ids) {
         if (!self)
             throw _controllerGone();
-        co_await _forceEndCore(id);
+        if (_settings.forceEndCore)
+            co_await _settings.forceEndCore(id);
+        else
+            co_await CoreProcess::endStrayCoreProcess(id, configFile);
     }
 }
 
 QCoro::Task<> WindowsCoreProxyController::_forceEndCore(qint64 pid)
 {
     return _settings.forceEndCore ? _settings.forceEndCore(pid) : CoreProcess::forceKillCoreProcess(pid);
+}
+
+void WindowsCoreProxyController::_removeConfigFiles(bool leftoversOnly)
+{
+    // The configuration holds the user's id: it exists only while it is used.
+    // Temporaries of writes that were killed midway go as well.
+    QDir work(_settings.workDirectory);
+    const QString name = QStringLiteral("config.json");
+    for (const QString &leftover : work.entryList({name + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden | QDir::System))
+        work.remove(leftover);
+    if (!leftoversOnly)
+        work.remove(name);
 }
 
 void WindowsCoreProxyController::_drainProcessOutput(QProcess *process)
@@ -432,6 +475,7 @@ void WindowsCoreProxyController::_onProcessExited(QProcess *process, int exitCod
     _process.reset();
     _startedAt.reset();
     _stopStatsPolling();
+    _removeConfigFiles(false);
     // A core ended by a stop dies of the kill; that is no failure of the core.
     if (wasStopping)
         return;
@@ -439,6 +483,7 @@ void WindowsCoreProxyController::_onProcessExited(QProcess *process, int exitCod
                                                   _coreBinary.value_or(_resolveCoreBinary()));
     _lastErrorCode = TunPrivilege::isDenied(detail) ? QStringLiteral("CORE_TUN_PERMISSION_DENIED") : QStringLiteral("CORE_EXITED");
     _lastErrorDetail = detail;
+    Q_EMIT coreExited();
 }
 
 QCoro::Task<ProxyStatus> WindowsCoreProxyController::_stopLocked()
@@ -483,6 +528,7 @@ QCoro::Task<ProxyStatus> WindowsCoreProxyController::_stopLocked()
     _startedAt.reset();
     _coreBinary.reset();
     _cancelOutputSubscriptions();
+    _removeConfigFiles(false);
     co_return _currentStatus(false);
 }
 
@@ -530,6 +576,11 @@ void WindowsCoreProxyController::_pollStats(quint64 generation)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = _metricsNetwork.get(request);
     QTimer::singleShot(_settings.metricsTimeout * 3, reply, &QNetworkReply::abort);
+    // The counters fit in a few hundred bytes: a larger answer is not read.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > kMaxMetricsBytes || total > kMaxMetricsBytes)
+            reply->abort();
+    });
     // A callback rather than an awaiting coroutine: the reply belongs to this
     // controller and goes with it, leaving nothing suspended behind.
     connect(reply, &QNetworkReply::finished, this, [this, reply, generation] {
@@ -539,7 +590,8 @@ void WindowsCoreProxyController::_pollStats(quint64 generation)
             return;
         _statsPolling = false;
         if (!_process || reply->error() != QNetworkReply::NoError
-            || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+            || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200
+            || reply->bytesAvailable() > kMaxMetricsBytes)
             return; // metrics failures are silent; the counters keep their values
         if (const auto counters = parseTrafficCounters(reply->readAll())) {
             _uplinkBytes = counters->uplinkBytes;

@@ -60,15 +60,23 @@ public:
     ~WindowsCoreProxyController() override;
 
     QCoro::Task<ProxyStatus> start(const ServerNode &node, QString mode, std::optional<QString> userUuid) override;
+    // A start from fields already resolved (and checked) elsewhere: the
+    // system helper's, which receives fields, never a node or a document.
+    QCoro::Task<ProxyStatus> start(CoreOutboundFields fields);
     QCoro::Task<ProxyStatus> stop() override;
     QCoro::Task<ProxyStatus> status() override;
 
     QString configFilePath() const;
 
+Q_SIGNALS:
+    // A running core ended by itself; status() now reports why.
+    void coreExited();
+
 private:
 
     QCoro::Task<ProxyStatus> _runSerialized(std::function<QCoro::Task<ProxyStatus>()> action);
-    QCoro::Task<ProxyStatus> _startLocked(std::shared_ptr<const ServerNode> node, QString mode, std::optional<QString> userUuid);
+    QCoro::Task<ProxyStatus> _startLocked(CoreOutboundFields fields, std::optional<ProxyException> refused);
+    QCoro::Task<ProxyStatus> _startSteps(CoreOutboundFields fields, std::optional<ProxyException> refused);
     QCoro::Task<ProxyStatus> _stopLocked();
     ProxyStatus _currentStatus(bool running) const;
 
@@ -81,6 +89,7 @@ private:
     QCoro::Task<> _terminateRunningCoreProcesses(QString configFile);
     QCoro::Task<> _forceEndCore(qint64 pid);
 
+    void _removeConfigFiles(bool leftoversOnly);
     void _drainProcessOutput(QProcess *process);
     void _watchProcess(QProcess *process);
     void _onProcessExited(QProcess *process, int exitCode);

@@ -1,8 +1,10 @@
 // Checks the Debian package scripts/package builds, installed into a scratch
 // root with dpkg -x: the layout, the desktop entry, the AppStream data, the
-// icons, the core against its manifest, the capability the package gives the
-// core, `veyravpn --version`, and that the release client ignores the
-// development override of the panel hosts. Skipped when no package was built.
+// icons, the core against its manifest, that nothing installed carries a file
+// capability or a set-id bit, the system helper's units, polkit action and
+// maintainer scripts, `veyravpn --version`, and that the release client
+// ignores the development override of the panel hosts. Skipped when no
+// package was built.
 #include "api/api_config.h"
 
 #include <QCryptographicHash>
@@ -18,7 +20,11 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
+#include <cstring>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -123,6 +129,10 @@ private Q_SLOTS:
         QTest::newRow("manifest") << "/opt/veyravpn/release-manifest.json" << false;
         QTest::newRow("desktop entry") << "/usr/share/applications/com.orlivo.VeyraVPN.desktop" << false;
         QTest::newRow("metainfo") << "/usr/share/metainfo/com.orlivo.VeyraVPN.metainfo.xml" << false;
+        QTest::newRow("system helper") << "/usr/libexec/veyravpn/veyravpn-helper" << true;
+        QTest::newRow("helper socket unit") << "/lib/systemd/system/veyravpn-helper.socket" << false;
+        QTest::newRow("helper service unit") << "/lib/systemd/system/veyravpn-helper.service" << false;
+        QTest::newRow("polkit action") << "/usr/share/polkit-1/actions/com.orlivo.veyravpn.policy" << false;
     }
 
     void layout()
@@ -181,28 +191,128 @@ private Q_SLOTS:
         QCOMPARE(sha256(at(QStringLiteral("/opt/veyravpn/orlivo-core/orlivo-core"))), expected.toLower());
     }
 
-    // The package gives the core, and only the core, CAP_NET_ADMIN, without
-    // changing a byte the manifest hashes.
-    void installGivesTheCoreItsCapability()
+    // The right to create the TUN device belongs to the helper's service
+    // user alone: no installed file carries a capability or a set-id bit.
+    void nothingInstalledCarriesPrivileges()
+    {
+        const Run caps = run(QStringLiteral("getcap"), {QStringLiteral("-r"), m_root.path()});
+        QVERIFY2(caps.exitCode == 0 && caps.output.trimmed().isEmpty(), qPrintable(caps.output));
+        QDirIterator files(m_root.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            struct stat info {};
+            QVERIFY(::lstat(QFile::encodeName(path).constData(), &info) == 0);
+            QVERIFY2(!(info.st_mode & (S_ISUID | S_ISGID)), qPrintable(path));
+        }
+    }
+
+    void maintainerScriptsNeverSetCapabilities()
     {
         QTemporaryDir control;
         QVERIFY(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), m_package, control.path()}).exitCode == 0);
-        const QString postinst = control.filePath(QStringLiteral("postinst"));
-        QVERIFY(QFileInfo(postinst).isExecutable());
+        for (const char *name : {"postinst", "prerm", "postrm"}) {
+            QFile script(control.filePath(QString::fromLatin1(name)));
+            QVERIFY2(script.open(QIODevice::ReadOnly), name);
+            QVERIFY2(QFileInfo(script).isExecutable(), name);
+            QVERIFY2(!script.readAll().contains("setcap"), name);
+        }
+    }
+
+    // postinst makes the helper's user and enables its socket, also where
+    // systemd does not run (a container): run against stand-ins of the system
+    // tools, in a private mount namespace whose /run has no systemd.
+    void postinstWorksWithAndWithoutSystemd_data()
+    {
+        QTest::addColumn<bool>("systemdRuns");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("container") << false
+                                   << QStringList{QStringLiteral("addgroup --system --quiet veyravpn"),
+                                                  QStringLiteral("adduser --system --quiet --ingroup veyravpn"),
+                                                  QStringLiteral("deb-systemd-helper enable veyravpn-helper.socket")};
+        QTest::newRow("systemd") << true
+                                 << QStringList{QStringLiteral("deb-systemd-helper enable veyravpn-helper.socket"),
+                                                QStringLiteral("systemctl start veyravpn-helper.socket")};
+    }
+
+    void postinstWorksWithAndWithoutSystemd()
+    {
+        QFETCH(bool, systemdRuns);
+        QFETCH(QStringList, expected);
         if (::geteuid() != 0)
-            QSKIP("Setting a file capability needs root.");
-        const QString core = at(QStringLiteral("/opt/veyravpn/orlivo-core/orlivo-core"));
-        const QString before = sha256(core);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DPKG_ROOT"), m_root.path());
-        const Run configure = run(postinst, {QStringLiteral("configure")}, environment);
-        QVERIFY2(configure.exitCode == 0 && configure.output.isEmpty(), qPrintable(configure.output));
-        const Run caps = run(QStringLiteral("getcap"), {core});
-        QVERIFY2(caps.output.contains(QLatin1String("cap_net_admin=ep")), qPrintable(caps.output));
-        QCOMPARE(sha256(core), before);
-        // Nothing else carries a capability: the client runs with the user's rights.
-        const Run client = run(QStringLiteral("getcap"), {at(QStringLiteral("/opt/veyravpn/veyravpn"))});
-        QVERIFY2(client.output.trimmed().isEmpty(), qPrintable(client.output));
+            QSKIP("A private mount namespace needs root.");
+        QTemporaryDir control;
+        QVERIFY(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), m_package, control.path()}).exitCode == 0);
+        QTemporaryDir stubs;
+        const QString log = stubs.filePath(QStringLiteral("calls.log"));
+        for (const char *tool : {"getent", "addgroup", "adduser", "deb-systemd-helper", "systemctl"}) {
+            QFile stub(stubs.filePath(QString::fromLatin1(tool)));
+            QVERIFY(stub.open(QIODevice::WriteOnly));
+            // getent finds nobody, so the user and group are made.
+            stub.write(QStringLiteral("#!/bin/sh\necho \"$(basename \"$0\") $*\" >> '%1'\n%2exit 0\n")
+                           .arg(log, QLatin1String(std::strcmp(tool, "getent") == 0 ? "exit 2\n" : ""))
+                           .toUtf8());
+            stub.close();
+            QVERIFY(stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        }
+        const QString script = QStringLiteral("mount -t tmpfs none /run && %1 PATH='%2':\"$PATH\" sh '%3' configure")
+                                   .arg(systemdRuns ? QStringLiteral("mkdir -p /run/systemd/system &&") : QString(), stubs.path(),
+                                        control.filePath(QStringLiteral("postinst")));
+        const Run configure = run(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"), script});
+        QVERIFY2(configure.exitCode == 0, qPrintable(configure.output));
+        QFile calls(log);
+        QVERIFY(calls.open(QIODevice::ReadOnly));
+        const QString made = QString::fromUtf8(calls.readAll());
+        for (const QString &call : expected)
+            QVERIFY2(made.contains(call), qPrintable(made));
+        QCOMPARE(made.contains(QLatin1String("systemctl")), systemdRuns);
+    }
+
+    // systemd accepts the units as installed: checked in a root holding the
+    // package and this machine's own units (for the targets they name).
+    void unitsVerify()
+    {
+        const Run which = run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("command -v systemd-analyze")});
+        if (which.exitCode != 0)
+            QSKIP("systemd-analyze is not installed.");
+        const QDir units(at(QStringLiteral("/lib/systemd/system")));
+        const QDir host(QStringLiteral("/lib/systemd/system"));
+        for (const QString &name : host.entryList(QDir::Files))
+            QFile::copy(host.filePath(name), units.filePath(name));
+        const Run verify = run(QStringLiteral("systemd-analyze"),
+                               {QStringLiteral("verify"), QStringLiteral("--man=no"), QStringLiteral("--root=") + m_root.path(),
+                                QStringLiteral("/lib/systemd/system/veyravpn-helper.socket"),
+                                QStringLiteral("/lib/systemd/system/veyravpn-helper.service")});
+        // Unknown keys and bad values are only warned about: none may appear.
+        QVERIFY2(verify.exitCode == 0 && verify.output.trimmed().isEmpty(), qPrintable(verify.output));
+        QFile service(units.filePath(QStringLiteral("veyravpn-helper.service")));
+        QVERIFY(service.open(QIODevice::ReadOnly));
+        const QByteArray text = service.readAll();
+        for (const char *line : {"User=veyravpn", "AmbientCapabilities=CAP_NET_ADMIN\n", "CapabilityBoundingSet=CAP_NET_ADMIN\n",
+                                 "NoNewPrivileges=yes", "ProtectSystem=strict", "DevicePolicy=closed", "DeviceAllow=/dev/net/tun rw"})
+            QVERIFY2(text.contains(line), line);
+    }
+
+    void polkitActionIsValid()
+    {
+        QFile policy(at(QStringLiteral("/usr/share/polkit-1/actions/com.orlivo.veyravpn.policy")));
+        QVERIFY(policy.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&policy);
+        QString action;
+        QMap<QString, QString> defaults;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == u"action")
+                action = xml.attributes().value(QLatin1String("id")).toString();
+            else if (xml.name() == u"allow_any" || xml.name() == u"allow_inactive" || xml.name() == u"allow_active")
+                defaults.insert(xml.name().toString(), xml.readElementText());
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        QCOMPARE(action, QStringLiteral("com.orlivo.veyravpn.connect"));
+        QCOMPARE(defaults.value(QStringLiteral("allow_active")), QStringLiteral("yes"));
+        QCOMPARE(defaults.value(QStringLiteral("allow_inactive")), QStringLiteral("no"));
+        QCOMPARE(defaults.value(QStringLiteral("allow_any")), QStringLiteral("auth_admin"));
     }
 
     // A release build takes its panel hosts from the build only; the

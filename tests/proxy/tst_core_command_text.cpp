@@ -231,10 +231,15 @@ private Q_SLOTS:
         QFETCH(bool, denied);
         const QString core = QStringLiteral("/opt/veyra vpn/it's/orlivo-core");
         QCOMPARE(TunPrivilege::isDenied(text), denied);
-        const QString hint = QStringLiteral(
-            "\nLinux TUN requires the CAP_NET_ADMIN capability on the core. Grant it with: "
-            "sudo setcap cap_net_admin+ep '/opt/veyra vpn/it'\\''s/orlivo-core' (installing the VeyraVPN package does this).");
-        QCOMPARE(TunPrivilege::withHint(text, core), denied ? text + hint : text);
+        // The hint points at the helper and its group, never at the core file.
+        const QString hinted = TunPrivilege::withHint(text, core);
+        QCOMPARE(hinted.startsWith(text), true);
+        QCOMPARE(hinted.size() > text.size(), denied);
+        if (denied) {
+            QVERIFY(hinted.contains(QLatin1String("systemctl status veyravpn-helper.socket")));
+            QVERIFY(hinted.contains(QLatin1String("usermod -aG veyravpn")));
+            QVERIFY(!hinted.contains(QLatin1String("setcap")));
+        }
     }
 #endif
 };

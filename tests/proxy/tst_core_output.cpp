@@ -36,6 +36,12 @@ private Q_SLOTS:
                                                              << QStringList{QStringLiteral("[stdout] 拒绝")};
         QTest::newRow("malformed bytes replaced") << QList<QByteArray>{"bad \xff\xfe end\n"}
                                                   << QStringList{QStringLiteral("[stdout] bad \uFFFD\uFFFD end")};
+        // A core that never ends its line keeps 4 KiB of it, however much it writes.
+        const QList<QByteArray> endless(2000, QByteArray(3000, 'a'));
+        QTest::newRow("overlong line cut at 4 KiB") << (endless + QList<QByteArray>{"\nnext\n"})
+                                                    << QStringList{"[stdout] " + QString(4096, u'a') + QStringLiteral(" …"), "[stdout] next"};
+        QTest::newRow("line of exactly 4 KiB kept whole") << QList<QByteArray>{QByteArray(4096, 'b') + "\n"}
+                                                          << QStringList{"[stdout] " + QString(4096, u'b')};
     }
 
     // The last piece without a line break arrives with the flush at exit.

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTimer>
 #include <QTest>
 
 #include <signal.h>
@@ -67,6 +69,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stateHome");
         QTest::addColumn<QString>("expected");
         const QString home = QDir::homePath();
+        // Without a usable session runtime folder (see below).
         QTest::newRow("APPDATA first") << "/srv/u/appdata" << "/srv/u/state" << "/srv/u/appdata/Orlivo/core";
         QTest::newRow("XDG state home") << QString() << "/srv/u/state" << "/srv/u/state/Orlivo/core";
         QTest::newRow("blank APPDATA") << "  " << "/srv/u/state" << "/srv/u/state/Orlivo/core";
@@ -81,9 +84,56 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         EnvironmentGuard appDataVariable("APPDATA");
         EnvironmentGuard stateHomeVariable("XDG_STATE_HOME");
+        EnvironmentGuard runtimeVariable("XDG_RUNTIME_DIR");
         appDataVariable.set(appData);
         stateHomeVariable.set(stateHome);
+        runtimeVariable.set(QString());
         QCOMPARE(CoreProcess::defaultWorkDirectory(), expected);
+    }
+
+    // The configuration holds the user's id: it goes to the session's runtime
+    // folder when that is private to the user, else to the state folder.
+    void workDirectoryPrefersAPrivateRuntimeFolder_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("private") << 0700 << true;
+        QTest::newRow("others may enter") << 0755 << false;
+        QTest::newRow("others may write") << 0777 << false;
+    }
+
+    void workDirectoryPrefersAPrivateRuntimeFolder()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, used);
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        QCOMPARE(::chmod(QFile::encodeName(runtime.path()).constData(), mode_t(mode)), 0);
+        EnvironmentGuard appDataVariable("APPDATA");
+        EnvironmentGuard stateHomeVariable("XDG_STATE_HOME");
+        EnvironmentGuard runtimeVariable("XDG_RUNTIME_DIR");
+        appDataVariable.set(QString());
+        stateHomeVariable.set(QStringLiteral("/srv/u/state"));
+        runtimeVariable.set(runtime.path());
+        QCOMPARE(CoreProcess::defaultWorkDirectory(),
+                 used ? runtime.path() + QStringLiteral("/Orlivo/core") : QStringLiteral("/srv/u/state/Orlivo/core"));
+    }
+
+    // Only what the core needs of the session reaches it.
+    void coreEnvironmentIsMinimal()
+    {
+        EnvironmentGuard secret("VEYRA_SESSION_SECRET");
+        EnvironmentGuard coreSetting("XRAY_LOCATION_CONFIG");
+        EnvironmentGuard locale("LC_ALL");
+        secret.set(QStringLiteral("token"));
+        coreSetting.set(QStringLiteral("/etc/core"));
+        locale.set(QStringLiteral("zh_CN.UTF-8"));
+        const QProcessEnvironment environment = CoreProcess::coreEnvironment({{QStringLiteral("ORLIVOCORE_LOCATION_ASSET"), QStringLiteral("/a")}});
+        QVERIFY(!environment.contains(QStringLiteral("VEYRA_SESSION_SECRET")));
+        QCOMPARE(environment.value(QStringLiteral("XRAY_LOCATION_CONFIG")), QStringLiteral("/etc/core"));
+        QCOMPARE(environment.value(QStringLiteral("LC_ALL")), QStringLiteral("zh_CN.UTF-8"));
+        QCOMPARE(environment.value(QStringLiteral("ORLIVOCORE_LOCATION_ASSET")), QStringLiteral("/a"));
+        QVERIFY(!environment.value(QStringLiteral("PATH")).isEmpty());
     }
 
     void workDirectoryIsMadePrivate()
@@ -108,6 +158,22 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(temp.filePath(QStringLiteral("Orlivo"))));
         QVERIFY(QFile::link(temp.filePath(QStringLiteral("elsewhere")), temp.filePath(QStringLiteral("Orlivo/core"))));
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, CoreProcess::prepareWorkDirectory(temp.filePath(QStringLiteral("Orlivo/core"))));
+    }
+
+    // A large core is hashed while the event loop goes on.
+    void sha256LeavesTheEventLoopRunning()
+    {
+        QTemporaryFile large;
+        QVERIFY(large.open());
+        QVERIFY(large.resize(qint64(96) * 1024 * 1024)); // sparse: quick to make, slow to hash
+        large.close();
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(0);
+        const QString hash = runSync(CoreProcess::sha256File(std::make_shared<const CoreProcess::HeldExecutable>(large.fileName())));
+        QCOMPARE(hash.size(), 64);
+        QVERIFY2(ticks > 0, "the hash was computed on the event loop's thread");
     }
 
     void sha256()
@@ -161,6 +227,58 @@ private Q_SLOTS:
         QCOMPARE(runSync(CoreProcess::findOwnedCoreProcesses(config)), QList<qint64>{core.processId()});
         runSync(CoreProcess::forceKillCoreProcess(core.processId()));
         QVERIFY(core.waitForFinished(5000));
+    }
+
+    // Another user's core of the same path is neither listed nor ended.
+    void anotherUsersLookAlikeSurvives()
+    {
+        if (::geteuid() != 0)
+            QSKIP("Running a process as another user needs root.");
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        const QString config = temp.filePath(QStringLiteral("Orlivo/core/config.json"));
+        QProcess other;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ORLIVO_CORE_SIM_MODE"), QStringLiteral("hang-test"));
+        other.setProcessEnvironment(environment);
+        other.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=nobody"), QStringLiteral("--regid=nogroup"), QStringLiteral("--clear-groups"),
+                                                coreSimExecutable(), QStringLiteral("run"), QStringLiteral("-test"), QStringLiteral("-c"), config});
+        QVERIFY(other.waitForStarted());
+        // setpriv execs the core: the same process, now nobody's.
+        QVERIFY(QTest::qWaitFor([&] {
+            QFile status(QStringLiteral("/proc/%1/comm").arg(other.processId()));
+            return status.open(QIODevice::ReadOnly) && status.readAll().trimmed() == "orlivo-core";
+        }, 5000));
+        QCOMPARE(runSync(CoreProcess::findOwnedCoreProcesses(config)), QList<qint64>{});
+        runSync(CoreProcess::endStrayCoreProcess(other.processId(), config));
+        QTest::qWait(200);
+        QVERIFY(processAlive(other.processId()));
+        other.kill();
+        other.waitForFinished();
+    }
+
+    // A stray is checked again right before it is ended: an id that now
+    // belongs to another program is left alone; a core of the path is ended.
+    void strayEndChecksTheProcessAgain()
+    {
+        QTemporaryDir temp;
+        QVERIFY(temp.isValid());
+        const QString config = temp.filePath(QStringLiteral("Orlivo/core/config.json"));
+        QProcess other;
+        other.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60"), config});
+        QVERIFY(other.waitForStarted());
+        runSync(CoreProcess::endStrayCoreProcess(other.processId(), config));
+        QTest::qWait(200);
+        QVERIFY(processAlive(other.processId()));
+        other.kill();
+        other.waitForFinished();
+
+        TestCore core(coreSimExecutable(), {"run", "-test", "-c", config}, QStringLiteral("hang-test"));
+        QVERIFY(core.isRunning());
+        // Listed once it runs the core (before its exec it is a copy of this test).
+        QVERIFY(QTest::qWaitFor([&] { return runSync(CoreProcess::findOwnedCoreProcesses(config)) == QList<qint64>{core.pid()}; }, 5000));
+        runSync(CoreProcess::endStrayCoreProcess(core.pid(), config));
+        QVERIFY(core.waitForEnd());
     }
 
     // Only processes of the core's name count, whatever else names the path.

@@ -29,9 +29,9 @@ QString tunHint()
 #ifdef Q_OS_WIN
     return QStringLiteral("Windows TUN requires Administrator privileges. Restart VeyraVPN Client as administrator.");
 #else
-    return QStringLiteral("Linux TUN requires the CAP_NET_ADMIN capability on the core. Grant it with: sudo setcap cap_net_admin+ep '%1' "
-                          "(installing the VeyraVPN package does this).")
-        .arg(coreSimExecutable());
+    return QStringLiteral("On Linux only the VeyraVPN system helper (veyravpn-helper, installed by the VeyraVPN package) may create the TUN device."
+                          " Check it with: systemctl status veyravpn-helper.socket veyravpn-helper.service;"
+                          " where polkit is not running, your user must be in the group veyravpn (sudo usermod -aG veyravpn $USER, then sign in again).");
 #endif
 }
 
@@ -127,6 +127,12 @@ private Q_SLOTS:
 
     void startRunsTheCoreAndStopEndsIt()
     {
+        // A temporary of a write killed midway is cleared by the next start.
+        QVERIFY(QDir().mkpath(m_settings.workDirectory));
+        const QString leftover = configFile() + QStringLiteral(".Ab12Cd");
+        QFile stale(leftover);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
         auto controller = makeController();
         const QDateTime before = QDateTime::currentDateTime();
         const Outcome started = settle(controller->start(vlessNode(), kGlobalMode, QStringLiteral("e1033c59-a4f1-46fe-ae73-83f86ccd460b")));
@@ -158,6 +164,9 @@ private Q_SLOTS:
         QCOMPARE(*stopped.status, ProxyStatus());
         QVERIFY(QTest::qWaitFor([&] { return !processAlive(cores.first()); }, 5000));
         QCOMPARE(runSync(controller->status()), ProxyStatus());
+        // The user's id does not outlive the core on disk.
+        QVERIFY(!QFileInfo::exists(configFile()));
+        QVERIFY(!QFileInfo::exists(leftover));
     }
 
     void earlyExit_data()
@@ -446,6 +455,7 @@ private Q_SLOTS:
         QTest::newRow("status 500") << "metrics-500" << false;
         QTest::newRow("not JSON") << "metrics-garbage" << false;
         QTest::newRow("counters as decimal texts") << "metrics-text" << true;
+        QTest::newRow("answer past 64 KiB") << "metrics-huge" << false;
     }
 
     void metricsProblemsLeaveTheCounters()

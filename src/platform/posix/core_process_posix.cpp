@@ -3,10 +3,13 @@
 #include "services/proxy_controller.h"
 
 #include <QCryptographicHash>
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -14,6 +17,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <signal.h>
+// glibc 2.36 declares these without C linkage.
+extern "C" {
+#include <sys/pidfd.h>
+}
 #include <sys/stat.h>
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
@@ -77,6 +84,55 @@ bool _isCoreProcess(qint64 pid, const QByteArray &commandLine)
     return program == name || program.endsWith('/' + name);
 }
 
+// A process of the user `self` running the core with `needle` (the config
+// path) in its command line. A process may end at any point while it is read;
+// it then does not count.
+bool _isOwnedCore(qint64 pid, const QByteArray &needle, uid_t self)
+{
+    if (_realUid(pid) != self)
+        return false;
+    QByteArray commandLine = _readProcFile(pid, "cmdline");
+    if (!_isCoreProcess(pid, commandLine))
+        return false;
+    commandLine.replace('\0', ' ');
+    return commandLine.contains(needle);
+}
+
+struct _Digest
+{
+    QString hex;
+    int error = 0; // errno of a failed read
+};
+
+_Digest _hashDescriptor(int fd)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t read = ::pread(fd, buffer.data(), buffer.size(), offset);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return _Digest{{}, errno};
+        if (read == 0)
+            break;
+        hash.addData(QByteArrayView(buffer.constData(), read));
+        offset += read;
+    }
+    return _Digest{QString::fromLatin1(hash.result().toHex()), 0};
+}
+
+QCoro::Task<QString> _awaitDigest(QFuture<_Digest> future, QString path)
+{
+    const _Digest digest = co_await future;
+    if (digest.error != 0) {
+        throw ProxyException(QStringLiteral("CORE_HASH_FAILED"), QStringLiteral("Windows Orlivo-Core 校验失败"),
+                             QStringLiteral("cannot read %1: %2").arg(path, _errnoText(digest.error)));
+    }
+    co_return digest.hex;
+}
+
 // What the child runs, prepared in the parent: between fork and exec only
 // async-signal-safe calls are allowed, so nothing is allocated there.
 struct CoreExec
@@ -115,10 +171,28 @@ QString executableName()
     return QStringLiteral("orlivo-core");
 }
 
+// The session's runtime folder when it is usable: absolute, a folder of this
+// user that nobody else may enter (another user may have made it first).
+std::optional<QString> _runtimeDirectory()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR").trimmed();
+    if (runtime.isEmpty() || QDir::isRelativePath(runtime))
+        return std::nullopt;
+    struct stat info {};
+    if (::lstat(QFile::encodeName(runtime).constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()
+        || (info.st_mode & 077) != 0)
+        return std::nullopt;
+    return runtime;
+}
+
 QString defaultWorkDirectory()
 {
     const QString appData = qEnvironmentVariable("APPDATA").trimmed();
     QString base = appData;
+    // config.json holds the user's id: it lives in memory-backed runtime
+    // storage when there is one, else in the user's own state folder.
+    if (base.isEmpty())
+        base = _runtimeDirectory().value_or(QString());
     if (base.isEmpty()) {
         base = qEnvironmentVariable("XDG_STATE_HOME").trimmed();
         // Relative values are invalid by the XDG rules and are ignored.
@@ -126,6 +200,26 @@ QString defaultWorkDirectory()
             base = QDir::homePath() + QStringLiteral("/.local/state");
     }
     return QDir::cleanPath(base + QStringLiteral("/Orlivo/core"));
+}
+
+QProcessEnvironment coreEnvironment(const QMap<QString, QString> &coreVariables)
+{
+    const QProcessEnvironment session = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment;
+    for (const QString &name : session.keys()) {
+        const bool passes = name == u"PATH" || name == u"HOME" || name == u"TZ" || name == u"LANG" || name == u"LANGUAGE"
+            || name.startsWith(u"LC_") || name.startsWith(u"ORLIVOCORE_") || name.startsWith(u"XRAY_")
+            || name.startsWith(u"ORLIVO_CORE_")
+            // Sanitizer settings of instrumented development builds of the stand-in.
+            || name.endsWith(u"SAN_OPTIONS");
+        if (passes)
+            environment.insert(name, session.value(name));
+    }
+    if (!environment.contains(QStringLiteral("PATH")))
+        environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
+    for (auto it = coreVariables.cbegin(); it != coreVariables.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    return environment;
 }
 
 void prepareWorkDirectory(const QString &path)
@@ -165,24 +259,12 @@ HeldExecutable::~HeldExecutable()
 
 QCoro::Task<QString> sha256File(std::shared_ptr<const HeldExecutable> file)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // Reading and hashing tens of megabytes takes long enough to stall the
+    // window: on a pool thread, through the held descriptor, which the task
+    // keeps open.
     const int fd = static_cast<int>(file->nativeHandle());
-    QByteArray buffer(256 * 1024, Qt::Uninitialized);
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t read = ::pread(fd, buffer.data(), buffer.size(), offset);
-        if (read < 0 && errno == EINTR)
-            continue;
-        if (read < 0) {
-            throw ProxyException(QStringLiteral("CORE_HASH_FAILED"), QStringLiteral("Windows Orlivo-Core 校验失败"),
-                                 QStringLiteral("cannot read %1: %2").arg(file->path(), _errnoText(errno)));
-        }
-        if (read == 0)
-            break;
-        hash.addData(QByteArrayView(buffer.constData(), read));
-        offset += read;
-    }
-    co_return QString::fromLatin1(hash.result().toHex());
+    QFuture<_Digest> digest = QtConcurrent::run([file, fd] { return _hashDescriptor(fd); });
+    return _awaitDigest(std::move(digest), file->path());
 }
 
 QCoro::Task<QList<qint64>> findOwnedCoreProcesses(QString configPath)
@@ -206,16 +288,7 @@ QCoro::Task<QList<qint64>> findOwnedCoreProcesses(QString configPath)
     std::sort(candidates.begin(), candidates.end());
 
     for (const qint64 pid : std::as_const(candidates)) {
-        if (pid == ::getpid())
-            continue;
-        // A process may end at any point while it is read; it is then skipped.
-        if (_realUid(pid) != self)
-            continue;
-        QByteArray commandLine = _readProcFile(pid, "cmdline");
-        if (!_isCoreProcess(pid, commandLine))
-            continue;
-        commandLine.replace('\0', ' ');
-        if (commandLine.contains(needle))
+        if (pid != ::getpid() && _isOwnedCore(pid, needle, self))
             ids << pid;
     }
     co_return ids;
@@ -242,6 +315,32 @@ QCoro::Task<> forceKillCoreProcess(qint64 pid)
         throw _stopFailed(QStringLiteral("kill -KILL %1%2: %3").arg(wholeGroup ? QStringLiteral("-") : QString()).arg(pid).arg(_errnoText(error)));
     }
     co_return;
+}
+
+QCoro::Task<> endStrayCoreProcess(qint64 pid, QString configPath)
+{
+    if (pid <= 0)
+        co_return;
+    const pid_t target = static_cast<pid_t>(pid);
+    // Pinned first, checked second: if the pinned process is still alive after
+    // the check, what was read under /proc/<pid> was that process.
+    const int pinned = ::pidfd_open(target, 0);
+    if (pinned < 0) {
+        if (errno == ESRCH)
+            co_return; // already gone
+        throw _stopFailed(QStringLiteral("pidfd_open %1: %2").arg(pid).arg(_errnoText(errno)));
+    }
+    const auto closePinned = qScopeGuard([pinned] { ::close(pinned); });
+    const bool ours = _isOwnedCore(pid, QFile::encodeName(configPath), ::getuid());
+    const bool leadsGroup = ::getpgid(target) == target && target != ::getpgrp();
+    if (!ours || ::pidfd_send_signal(pinned, 0, nullptr, 0) != 0)
+        co_return; // gone, or another process has the id now
+    if (::pidfd_send_signal(pinned, SIGKILL, nullptr, 0) != 0 && errno != ESRCH)
+        throw _stopFailed(QStringLiteral("pidfd_send_signal KILL %1: %2").arg(pid).arg(_errnoText(errno)));
+    // What the core started shares its group, which keeps the id taken while
+    // any member lives.
+    if (leadsGroup && ::kill(-target, SIGKILL) != 0 && errno != ESRCH)
+        throw _stopFailed(QStringLiteral("kill -KILL -%1: %2").arg(pid).arg(_errnoText(errno)));
 }
 
 void prepareCoreLaunch(QProcess &process, std::shared_ptr<const HeldExecutable> core)

@@ -4,18 +4,6 @@
 
 namespace TunPrivilege {
 
-namespace {
-
-// A path as one shell word, for a command the user copies.
-QString _shellQuoted(const QString &path)
-{
-    QString quoted = path;
-    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
-} // namespace
-
 bool isDenied(const QString &text)
 {
     if (CoreDiagnostics::isAccessDeniedError(text))
@@ -29,8 +17,11 @@ QString withHint(const QString &text, const QString &coreExecutable)
 {
     if (!isDenied(text))
         return text;
-    return text + QStringLiteral("\nLinux TUN requires the CAP_NET_ADMIN capability on the core. Grant it with: sudo setcap cap_net_admin+ep ")
-        + _shellQuoted(coreExecutable) + QStringLiteral(" (installing the VeyraVPN package does this).");
+    // The right belongs to the system helper, never to the core file itself.
+    Q_UNUSED(coreExecutable);
+    return text + QStringLiteral("\nOn Linux only the VeyraVPN system helper (veyravpn-helper, installed by the VeyraVPN package) may create the TUN device."
+                                 " Check it with: systemctl status veyravpn-helper.socket veyravpn-helper.service;"
+                                 " where polkit is not running, your user must be in the group veyravpn (sudo usermod -aG veyravpn $USER, then sign in again).");
 }
 
 QString deniedMessage()

@@ -77,6 +77,11 @@ QString executableName()
     return QStringLiteral("orlivo-core.exe");
 }
 
+QProcessEnvironment coreEnvironment(const QMap<QString, QString> &coreVariables)
+{
+    return environmentWith(coreVariables);
+}
+
 QString defaultWorkDirectory()
 {
     QString base = qEnvironmentVariable("APPDATA");
@@ -149,6 +154,12 @@ QCoro::Task<> forceKillCoreProcess(qint64 pid)
     if (result.exitCode == 0 || WindowsCommandText::isTaskKillNoProcess(result.exitCode, result.standardOutput, result.standardError))
         co_return;
     throw ProxyException(_stopFailedCode, _stopFailedMessage, CoreDiagnostics::withWindowsCleanupHint(formatProcessResult(result)));
+}
+
+QCoro::Task<> endStrayCoreProcess(qint64 pid, QString configPath)
+{
+    Q_UNUSED(configPath);
+    co_await forceKillCoreProcess(pid);
 }
 
 void prepareCoreLaunch(QProcess &process, std::shared_ptr<const HeldExecutable> core)

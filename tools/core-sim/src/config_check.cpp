@@ -174,8 +174,13 @@ void _checkTunInbound(const _Node &inbound, CheckedConfig &config)
 
     if (settings.member(QStringLiteral("dns")).present())
         _checkAddressList(settings.member(QStringLiteral("dns")), false, 0);
-    if (settings.member(QStringLiteral("autoSystemRoutingTable")).present())
-        _checkAddressList(settings.member(QStringLiteral("autoSystemRoutingTable")), true, 0);
+    const _Node routes = settings.member(QStringLiteral("autoSystemRoutingTable"));
+    if (routes.present()) {
+        _checkAddressList(routes, true, 0);
+        const qsizetype routeCount = routes.arraySize(0);
+        for (qsizetype i = 0; i < routeCount; ++i)
+            config.tunRoutes << routes.element(i).string();
+    }
     if (settings.member(QStringLiteral("autoOutboundsInterface")).present())
         settings.member(QStringLiteral("autoOutboundsInterface")).nonEmptyString();
 

@@ -23,6 +23,7 @@ struct CheckedConfig
     QString tunName;
     int tunMtu = 0;
     QStringList tunGateways;
+    QStringList tunRoutes; // autoSystemRoutingTable
     QList<CheckedOutbound> outbounds;
     bool statsOutboundUplink = false;
     bool statsOutboundDownlink = false;

@@ -3,6 +3,7 @@
 #include "config_check.h"
 #include "core_log.h"
 #include "metrics_server.h"
+#include "tun_device.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>
@@ -47,6 +48,8 @@ MetricsServer::Answer _metricsAnswer(SimMode::Kind kind)
         return MetricsServer::Answer::ServerError;
     case SimMode::Kind::MetricsText:
         return MetricsServer::Answer::CountersAsText;
+    case SimMode::Kind::MetricsHuge:
+        return MetricsServer::Answer::Oversized;
     default:
         return MetricsServer::Answer::Counters;
     }
@@ -107,11 +110,28 @@ int runService(const QString &configPath, const SimMode &mode)
         return ExitFailure;
     }
 
-    logLine(_info, QStringLiteral("tun"),
-            QStringLiteral("simulating interface %1 (mtu %2, gateway %3); no system interface is created")
-                .arg(config.tunName)
-                .arg(config.tunMtu)
-                .arg(config.tunGateways.join(QStringLiteral(", "))));
+    // A real device only when asked: it needs CAP_NET_ADMIN, and belongs in a
+    // test's own network namespace.
+    TunDevice tun;
+    if (qEnvironmentVariable("ORLIVO_CORE_SIM_TUN") == QLatin1String("1")) {
+        const QString failure = tun.open(config.tunName, config.tunMtu, config.tunGateways.value(0), config.tunRoutes);
+        if (!failure.isEmpty()) {
+            logLine(_error, QStringLiteral("tun"), failure);
+            printErr(QStringLiteral("Failed to start: tun: %1").arg(failure));
+            return ExitFailure;
+        }
+        logLine(_info, QStringLiteral("tun"),
+                QStringLiteral("interface %1 up (mtu %2, gateway %3, routes %4)")
+                    .arg(config.tunName)
+                    .arg(config.tunMtu)
+                    .arg(config.tunGateways.value(0), config.tunRoutes.join(QStringLiteral(", "))));
+    } else {
+        logLine(_info, QStringLiteral("tun"),
+                QStringLiteral("simulating interface %1 (mtu %2, gateway %3); no system interface is created")
+                    .arg(config.tunName)
+                    .arg(config.tunMtu)
+                    .arg(config.tunGateways.join(QStringLiteral(", "))));
+    }
     for (const CheckedOutbound &outbound : std::as_const(config.outbounds))
         logLine(_info, QStringLiteral("outbound"),
                 QStringLiteral("%1: %2").arg(outbound.tag.isEmpty() ? QStringLiteral("(untagged)") : outbound.tag, outbound.description));

@@ -27,6 +27,12 @@ MetricsServer::MetricsServer(Counting counting, Answer answer, QObject *parent)
         case Answer::ServerError:
             return QHttpServerResponse("text/plain", "internal error (ORLIVO_CORE_SIM_MODE=metrics-500)\n",
                                        QHttpServerResponse::StatusCode::InternalServerError);
+        case Answer::Oversized: {
+            // Valid counters, but far more than any client should read.
+            QJsonObject padded = vars();
+            padded.insert(QStringLiteral("padding"), QString(1024 * 1024, QLatin1Char('x')));
+            return QHttpServerResponse(padded);
+        }
         case Answer::Counters:
         case Answer::CountersAsText:
             break;

@@ -18,7 +18,7 @@ class MetricsServer : public QObject
     Q_OBJECT
 
 public:
-    enum class Answer { Counters, CountersAsText, Garbage, ServerError };
+    enum class Answer { Counters, CountersAsText, Garbage, ServerError, Oversized };
 
     struct Counting
     {

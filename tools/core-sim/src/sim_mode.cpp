@@ -19,6 +19,7 @@ SimModeParse parseSimMode(const QString &rawValue)
         {"metrics-garbage", Kind::MetricsGarbage},
         {"metrics-500", Kind::Metrics500},
         {"metrics-text", Kind::MetricsText},
+        {"metrics-huge", Kind::MetricsHuge},
     };
     for (const auto &plain : plainModes) {
         if (value == QLatin1String(plain.name)) {

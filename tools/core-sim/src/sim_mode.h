@@ -18,6 +18,7 @@ struct SimMode
         MetricsGarbage, // "metrics-garbage": /debug/vars answers 200 with a body that is not JSON
         Metrics500,     // "metrics-500": /debug/vars answers status 500
         MetricsText,    // "metrics-text": counters are served as decimal texts
+        MetricsHuge,    // "metrics-huge": the counters padded to a 1 MiB document
     };
     Kind kind = Kind::Normal;
     double seconds = 0; // ExitAfter
