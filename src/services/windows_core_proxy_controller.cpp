@@ -273,7 +273,9 @@ QCoro::Task<ProxyStatus> WindowsCoreProxyController::_startSteps(CoreOutboundFie
     const QString configFile = configFilePath();
     _removeConfigFiles(/*leftoversOnly=*/true);
     QSaveFile configOut(configFile);
-    if (!configOut.open(QIODevice::WriteOnly) || configOut.write(configText.toUtf8()) < 0 || !configOut.commit())
+    // Unbuffered: a write cut short (a full disk) fails here instead of at
+    // a flush the commit does not check.
+    if (!configOut.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || configOut.write(configText.toUtf8()) < 0 || !configOut.commit())
         throw std::runtime_error(
             QStringLiteral("VeyraVPN cannot write %1: %2").arg(configFile, configOut.errorString()).toStdString());
 
