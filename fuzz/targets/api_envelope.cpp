@@ -31,8 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     // The same bytes as a failed answer's body, and as a decoded envelope.
-    const ApiException fromBody = ApiException::fromBody(QString::fromUtf8(body), status);
+    const QString text = QString::fromUtf8(body);
+    const ApiException fromBody = ApiException::fromBody(text, status);
     FUZZ_REQUIRE(!fromBody.code().isEmpty());
+    // Text that is no envelope is shown as a short message at most.
+    const std::string trimmed = text.trimmed().toStdString();
+    if (!nlohmann::ordered_json::parse(trimmed, nullptr, false).is_object())
+        FUZZ_REQUIRE(fromBody.message().size() <= 200);
     const auto parsed = nlohmann::ordered_json::parse(body.cbegin(), body.cend(), nullptr, false);
     if (parsed.is_object()) {
         const ApiException fromEnvelope = ApiException::fromEnvelope(parsed, status);

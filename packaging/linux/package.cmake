@@ -44,6 +44,8 @@ file(CREATE_LINK /${VEYRA_PACKAGE_PREFIX}/veyravpn ${CMAKE_CURRENT_BINARY_DIR}/p
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/package-files/veyravpn DESTINATION usr/bin)
 
 install(FILES ${_packaging}/${VEYRA_APP_ID}.desktop DESTINATION usr/share/applications)
+# The notices of the third-party work the client embeds and links.
+install(FILES ${PROJECT_SOURCE_DIR}/THIRD-PARTY-NOTICES DESTINATION usr/share/doc/veyravpn RENAME copyright)
 install(FILES ${_packaging}/${VEYRA_APP_ID}.metainfo.xml DESTINATION usr/share/metainfo)
 
 # The icon in the hicolor sizes, drawn from the brand logo at each size.

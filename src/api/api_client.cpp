@@ -5,6 +5,7 @@
 #include "util/detached.h"
 
 #include <QCoroSignal>
+#include <QLocale>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -17,7 +18,12 @@ namespace {
 
 struct _DeleteLater
 {
-    void operator()(QObject *object) const { object->deleteLater(); }
+    void operator()(QObject *object) const
+    {
+        // The handlers below refer to the request's frame, which ends here.
+        QObject::disconnect(object, nullptr, object, nullptr);
+        object->deleteLater();
+    }
 };
 
 // Thrown when the client goes away while a request waits; nobody is left to
@@ -27,12 +33,23 @@ std::logic_error _clientGone()
     return std::logic_error("VeyraVPN: the panel client was destroyed during a request");
 }
 
+// How much of an answer may wait in memory for this thread to take it.
+constexpr qint64 _kReadBuffer = 256 * 1024;
+
+QString _tooLarge(qint64 maxBytes)
+{
+    return QStringLiteral("面板回答过大（超过 %1）").arg(QLocale::c().formattedDataSize(maxBytes, 0));
+}
+
 } // namespace
 
 QNetworkAccessManager *directHttpClient(QObject *parent)
 {
     auto *manager = new QNetworkAccessManager(parent);
     manager->setProxy(QNetworkProxy::NoProxy);
+    // Qt would send the request's headers (the login token) and a POST body
+    // (the password) on to wherever a 3xx points: redirects are not followed.
+    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     return manager;
 }
 
@@ -121,48 +138,77 @@ QCoro::Task<nlohmann::ordered_json> ApiClient::_send(QByteArray method, QString 
             co_return _decodeResponse(exchange.status, exchange.contentType, exchange.body);
         }
         lastFailure = ApiException::networkDetail(exchange.failure);
+        // A POST that may have reached the panel may have created an order or
+        // a ticket there: sending it again could make a second one.
+        if (method == "POST" && exchange.reachedServer)
+            throw *lastFailure;
     }
     throw lastFailure.value_or(ApiException::networkDetail(QStringLiteral("所有面板地址均不可达")));
 }
 
 QCoro::Task<ApiClient::Exchange> ApiClient::_exchange(QNetworkRequest request, QByteArray method, QByteArray payload)
 {
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     const std::unique_ptr<QNetworkReply, _DeleteLater> reply(
         method == "POST" ? m_http->post(request, payload) : m_http->get(request));
+    // Without a bound, Qt's network thread reads a fast server as fast as it
+    // can and queues every piece for this thread: gigabytes before the size
+    // check below sees the first of them. Bounded, it waits for us to read.
+    reply->setReadBufferSize(_kReadBuffer);
 
-    enum class Limit { none, connect, request };
+    enum class Limit { none, connect, request, size };
     Limit hit = Limit::none;
+    Exchange exchange;
+    const auto stop = [&hit, &reply](Limit limit) {
+        hit = limit;
+        reply->abort();
+    };
     QTimer connectTimer;
     QTimer requestTimer;
     connectTimer.setSingleShot(true);
     requestTimer.setSingleShot(true);
-    QObject::connect(&connectTimer, &QTimer::timeout, reply.get(), [&hit, &reply] {
-        hit = Limit::connect;
-        reply->abort();
-    });
-    QObject::connect(&requestTimer, &QTimer::timeout, reply.get(), [&hit, &reply] {
-        hit = Limit::request;
-        reply->abort();
-    });
+    QObject::connect(&connectTimer, &QTimer::timeout, reply.get(), [&stop] { stop(Limit::connect); });
+    QObject::connect(&requestTimer, &QTimer::timeout, reply.get(), [&stop] { stop(Limit::request); });
     // Connected once TLS is up, the request went out or an answer started.
     QObject::connect(reply.get(), &QNetworkReply::encrypted, &connectTimer, &QTimer::stop);
     QObject::connect(reply.get(), &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
     QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &connectTimer, &QTimer::stop);
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &connectTimer, &QTimer::stop);
+    // The answer is taken as it arrives, so that a server pushing without end
+    // is stopped at the limit instead of filling the memory.
+    const qint64 maxBytes = m_limits.answerBytes;
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > maxBytes)
+            stop(Limit::size);
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
+        if (hit != Limit::none)
+            return;
+        exchange.body += reply->read(maxBytes + 1 - exchange.body.size());
+        if (exchange.body.size() > maxBytes)
+            stop(Limit::size);
+    });
     connectTimer.start(m_limits.connect);
     requestTimer.start(m_limits.request);
 
     if (!reply->isFinished())
         co_await qCoro(reply.get(), &QNetworkReply::finished);
 
-    Exchange exchange;
-    if (hit == Limit::request) {
+    switch (hit) {
+    case Limit::request:
         exchange.failure = QStringLiteral("请求超时（%1s）").arg(double(m_limits.request.count()) / 1000.0);
         co_return exchange;
-    }
-    if (hit == Limit::connect) {
+    case Limit::connect:
+        // Nothing went out yet (the connect limit stops once the request is sent).
         exchange.failure = QStringLiteral("Connection timed out");
+        exchange.reachedServer = false;
         co_return exchange;
+    case Limit::size:
+        exchange.failure = _tooLarge(maxBytes);
+        co_return exchange;
+    case Limit::none:
+        break;
     }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -170,23 +216,32 @@ QCoro::Task<ApiClient::Exchange> ApiClient::_exchange(QNetworkRequest request, Q
     // HTTP error statuses arrive as content or server errors (201 and up);
     // lower codes are connection and proxy failures, answer or not.
     if (status.isValid() && (error == QNetworkReply::NoError || error > QNetworkReply::UnknownProxyError)) {
+        exchange.body += reply->read(maxBytes + 1 - exchange.body.size());
+        if (exchange.body.size() > maxBytes) {
+            exchange.failure = _tooLarge(maxBytes);
+            co_return exchange;
+        }
         exchange.answered = true;
         exchange.status = status.toInt();
         exchange.contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));
-        exchange.body = reply->readAll();
         co_return exchange;
     }
     exchange.failure = reply->errorString();
+    // Only these failures happen before the request can have left.
+    exchange.reachedServer = error != QNetworkReply::ConnectionRefusedError && error != QNetworkReply::HostNotFoundError
+        && error != QNetworkReply::SslHandshakeFailedError;
     co_return exchange;
 }
 
-std::optional<QUrl> ApiClient::_buildUri(const QString &baseUrl, const QString &path)
+std::optional<QUrl> ApiClient::_buildUri(const QString &baseUrl, const QString &path, bool httpsOnly)
 {
     const QString trimmed = baseUrl.trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
     QUrl url(trimmed, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return std::nullopt;
+    if (httpsOnly && url.scheme() != QLatin1String("https"))
         return std::nullopt;
 
     const qsizetype mark = path.indexOf(QLatin1Char('?'));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/api_config.h"
+
 #include <QCoroTask>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -17,18 +19,24 @@ class TokenStore;
 // that signing in works whether or not a VPN or other proxy is running.
 QNetworkAccessManager *directHttpClient(QObject *parent);
 
-// How long a request may take: to connect, and as a whole.
+// How long a request may take (to connect, and as a whole) and how large its
+// answer may be.
 struct ApiClientLimits
 {
     std::chrono::milliseconds connect{std::chrono::seconds(10)};
     std::chrono::milliseconds request{std::chrono::seconds(25)};
+    qint64 answerBytes = 4 * 1024 * 1024;
 };
 
 // Every panel request goes through here. The panel has several mirror base
 // URLs: each request tries them in ring order from the one that last answered
 // (remembered in the token store across runs) until one answers with any HTTP
-// status. Answers are unwrapped from the panel's envelope; every failure
-// leaves as an ApiException. TLS certificates are always verified.
+// status. A POST goes to the next one only when it cannot have reached a
+// server, so a slow panel never gets an order or a ticket twice. Redirects are
+// not followed (a 3xx is an answer like any other) and an answer larger than
+// the limit is a transport failure. Answers are unwrapped from the panel's
+// envelope; every failure leaves as an ApiException. TLS certificates are
+// always verified; a release build only talks https.
 class ApiClient : public QObject
 {
     Q_OBJECT
@@ -50,8 +58,10 @@ public:
     int workingIndex() const { return m_workingIndex; }
 
     // The request URL for a base URL and a path that may carry a query, or
-    // nothing when the base URL is unusable.
-    static std::optional<QUrl> _buildUri(const QString &baseUrl, const QString &path);
+    // nothing when the base URL is unusable; with `httpsOnly` (a release
+    // build), any other scheme is unusable.
+    static std::optional<QUrl> _buildUri(const QString &baseUrl, const QString &path,
+                                         bool httpsOnly = !devOverridesEnabled());
     // The unwrapped value of an answer, or the ApiException it stands for.
     static nlohmann::ordered_json _decodeResponse(int status, const QByteArray &contentType, const QByteArray &body);
     // The body as text by the charset of its content type.
@@ -64,7 +74,8 @@ private:
         int status = 0;
         QByteArray contentType;
         QByteArray body;
-        QString failure; // why there was no answer
+        QString failure;        // why there was no answer
+        bool reachedServer = true; // whether the request may have been delivered
     };
 
     QCoro::Task<nlohmann::ordered_json> _send(QByteArray method, QString path, bool auth,

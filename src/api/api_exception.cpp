@@ -4,9 +4,13 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// The longest error text taken from an answer that is not JSON.
+constexpr qsizetype _kMaxBodyMessage = 200;
 
 // The first member, in order, whose text form is non-blank once trimmed.
 std::optional<QString> _firstNonEmpty(const nlohmann::ordered_json &object, std::initializer_list<const char *> names)
@@ -145,7 +149,14 @@ ApiException ApiException::fromBody(const QString &text, int status)
     const auto parsed = parsePanelJson(trimmed.toStdString());
     if (parsed.is_object())
         return fromEnvelope(parsed, status);
-    return ApiException(trimmed, _codeForStatus(status), status);
+    // A page of markup (a proxy's or web server's error page) says nothing to
+    // the user; other text is shown, but never more than a short message.
+    if (trimmed.startsWith(QLatin1Char('<')))
+        return ApiException(defaultMessage(status), _codeForStatus(status), status);
+    qsizetype length = std::min(trimmed.size(), _kMaxBodyMessage);
+    if (length < trimmed.size() && trimmed.at(length - 1).isHighSurrogate())
+        --length; // never half a character
+    return ApiException(trimmed.left(length), _codeForStatus(status), status);
 }
 
 ApiException ApiException::networkDetail(const QString &detail)

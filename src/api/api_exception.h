@@ -25,7 +25,9 @@ public:
 
     // From a decoded JSON object and the HTTP status of its answer.
     static ApiException fromEnvelope(const nlohmann::ordered_json &object, int status);
-    // From the text of an answer with an error status.
+    // From the text of an answer with an error status. Text that is not a
+    // JSON object becomes the message, cut to 200 characters; a markup page
+    // gives the status's default message.
     static ApiException fromBody(const QString &text, int status);
     // No panel could be reached; `detail` says why when there is something to say.
     static ApiException networkDetail(const QString &detail = QString());

@@ -4,6 +4,14 @@
 set(VEYRA_API_BASE_URLS
     "https://panel1.orlivo.example;https://panel2.orlivo.example;https://panel3.orlivo.example;https://panel4.orlivo.example;https://panel5.orlivo.example"
     CACHE STRING "Panel base URLs built into the client (;-separated)")
+# The built-in hosts carry the login: https only (a development build may still
+# point VEYRA_API_BASE_URLS at a plain http stand-in).
+foreach(_veyra_url IN LISTS VEYRA_API_BASE_URLS)
+    string(TOLOWER "${_veyra_url}" _veyra_url_lower)
+    if(NOT _veyra_url_lower MATCHES "^https://[^/]")
+        message(FATAL_ERROR "VEYRA_API_BASE_URLS: built-in panel base URLs must be https://, not '${_veyra_url}'")
+    endif()
+endforeach()
 set(VEYRA_INVITE_CODE "" CACHE STRING "Invite code used for every registration instead of a typed one (empty: the user types one)")
 # A development build lets VEYRA_API_BASE_URLS replace the built-in hosts; a
 # release build (the package) ignores it, so nothing in a user's environment can

@@ -7,6 +7,12 @@ list(APPEND VEYRA_SOURCES
     app/memory_tuning.h app/memory_tuning.cpp
     app/renderer_choice.h app/renderer_choice.cpp
     app/single_instance.h app/single_instance.cpp
+    platform/local_peer.h
     app/tray_icon.h app/tray_icon.cpp
     app/window_geometry.h app/window_geometry.cpp
 )
+if(WIN32)
+    list(APPEND VEYRA_SOURCES platform/win/local_peer_win.cpp)
+else()
+    list(APPEND VEYRA_SOURCES platform/posix/local_peer_posix.cpp)
+endif()

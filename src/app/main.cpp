@@ -1,13 +1,13 @@
 #include "app/application_root.h"
 #include "app/command_line.h"
 #include "app/desktop_session.h"
+#include "app/engine_setup.h"
 #include "app/error_reporting.h"
 #include "app/fonts.h"
 #include "app/memory_tuning.h"
 #include "app/renderer_choice.h"
 #include "app/shutdown_requests.h"
 #include "app/single_instance.h"
-#include "components/shadow_image_provider.h"
 
 #include <QIcon>
 #include <QQmlApplicationEngine>
@@ -41,8 +41,7 @@ int run(int argc, char *argv[])
     ApplicationRoot root;
     QQmlApplicationEngine engine;
     ErrorReporting::watchEngine(engine);
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml")); // not a default import path before Qt 6.5
-    engine.addImageProvider(ShadowImageProvider::kId, new ShadowImageProvider);
+    EngineSetup::prepare(engine);
     // Shown by the desktop session once it has its remembered place.
     engine.setInitialProperties({{QStringLiteral("visible"), false}});
     engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Veyra/app/Main.qml")));

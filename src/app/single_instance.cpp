@@ -1,5 +1,8 @@
 #include "app/single_instance.h"
 
+#include "platform/local_peer.h"
+#include "platform/private_files.h"
+
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDeadlineTimer>
@@ -14,21 +17,31 @@ namespace {
 const QByteArray _activateRequest = "activate\n";
 const QByteArray _activateAnswer = "ok\n";
 
-QString _defaultDirectory()
+} // namespace
+
+QString SingleInstance::defaultDirectory()
 {
 #ifdef Q_OS_WIN
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 #else
-    // Qt checks that the runtime folder belongs to the user and is private (0700).
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return defaultDirectory(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
 #endif
 }
 
-} // namespace
+QString SingleInstance::defaultDirectory(const QString &runtimeFolder)
+{
+    // Without one, the lock would land in the working folder and the socket
+    // in /tmp, where another user could answer and stop every launch.
+    if (QDir::isAbsolutePath(runtimeFolder) && PrivateFiles::createFolder(runtimeFolder))
+        return runtimeFolder;
+    const QString cacheHome = qEnvironmentVariable("XDG_CACHE_HOME");
+    const QString base = QDir::isAbsolutePath(cacheHome) ? cacheHome : QDir::homePath() + QStringLiteral("/.cache");
+    return QDir::cleanPath(base + QStringLiteral("/Orlivo/instance"));
+}
 
 SingleInstance::SingleInstance(QString directory, QObject *parent)
     : QObject(parent)
-    , m_directory(directory.isEmpty() ? _defaultDirectory() : std::move(directory))
+    , m_directory(directory.isEmpty() ? defaultDirectory() : std::move(directory))
 {
 }
 
@@ -51,7 +64,14 @@ QString SingleInstance::socketPath() const
 
 bool SingleInstance::claim()
 {
-    QDir().mkpath(m_directory);
+    QString folderError;
+    if (!PrivateFiles::createFolder(m_directory, &folderError)) {
+        // Not private to the user: whoever else can write there could hold
+        // the lock or answer in our name. Run unguarded rather than not at all.
+        qWarning().noquote() << QStringLiteral("VeyraVPN cannot use %1 for its instance lock (%2); later launches will not find this one")
+                                    .arg(m_directory, folderError);
+        return true;
+    }
     m_lock = std::make_unique<QLockFile>(QDir(m_directory).filePath(QStringLiteral("veyravpn.lock")));
     // Only a lock whose owner is gone is stale, however old it is.
     m_lock->setStaleLockTime(0);
@@ -85,6 +105,10 @@ bool SingleInstance::activateRunning(int timeoutMs)
         QLocalSocket socket;
         socket.connectToServer(socketPath());
         if (socket.waitForConnected(int(std::min<qint64>(deadline.remainingTime(), 1000)))) {
+            if (!LocalPeer::isSameUser(socket.socketDescriptor())) {
+                qWarning().noquote() << QStringLiteral("VeyraVPN: %1 belongs to another user; not asking it").arg(socketPath());
+                return false;
+            }
             socket.write(_activateRequest);
             socket.flush();
             while (socket.bytesAvailable() < _activateAnswer.size() && !deadline.hasExpired()) {
@@ -104,6 +128,12 @@ bool SingleInstance::activateRunning(int timeoutMs)
 void SingleInstance::onNewConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        if (!LocalPeer::isSameUser(socket->socketDescriptor())) {
+            qWarning().noquote() << QStringLiteral("VeyraVPN ignores a launch request from another user");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {

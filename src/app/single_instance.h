@@ -11,15 +11,21 @@ class QLocalServer;
 // One client per user, so that two never fight over one core. The first
 // launch holds a lock file and listens on a local socket private to the user
 // (in the user's runtime folder); a later launch asks it to show its window
-// and leaves.
+// and leaves. Both ends check that the other runs as the same user before
+// acting on what it says.
 class SingleInstance : public QObject
 {
     Q_OBJECT
 
 public:
-    // `directory`: where the lock and the socket live; empty: the user's
-    // runtime folder ($XDG_RUNTIME_DIR, private to the user).
+    // `directory`: where the lock and the socket live; empty: defaultDirectory().
     explicit SingleInstance(QString directory = {}, QObject *parent = nullptr);
+
+    // The user's runtime folder ($XDG_RUNTIME_DIR) when it is a private folder
+    // of this user; otherwise (none, or one that another user made) a folder
+    // of the client's own in the user's cache folder, made private here.
+    static QString defaultDirectory();
+    static QString defaultDirectory(const QString &runtimeFolder);
     ~SingleInstance() override;
 
     // Takes the lock and starts listening; false when another launch holds it

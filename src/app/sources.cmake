@@ -1,5 +1,7 @@
 list(APPEND VEYRA_SOURCES
     app/app_scope.h app/app_scope.cpp
+    app/engine_setup.h app/engine_setup.cpp
+    app/local_only_network.h app/local_only_network.cpp
     app/application_root.h app/application_root.cpp
     app/error_reporting.h app/error_reporting.cpp
     app/fonts.h app/fonts.cpp

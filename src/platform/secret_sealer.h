@@ -19,7 +19,9 @@ public:
     SecretSealer &operator=(const SecretSealer &) = delete;
 
     // Whether secrets can be sealed now; prepares what sealing needs (the key
-    // file is created on first use). False means "not available".
+    // file is created on first use, a damaged one moved aside and replaced).
+    // False means "not available". Call it, and seal, only while holding the
+    // state folder (FolderLock): opening never changes the key file.
     bool canSeal();
     std::optional<QByteArray> seal(const QByteArray &plain);
     // Nothing when the bytes were not sealed here or are damaged.

@@ -137,20 +137,23 @@ QCoro::Task<> WindowsFileKeyValueStore::_update(QString file, QString key, std::
 QCoro::Task<> WindowsFileKeyValueStore::_cycle(QString file, QString key, std::optional<QString> value)
 {
     return StorageWorker::run([file, key, value] {
-        DataProtection protection(_folderOf(file));
+        // Other processes (a second client, a tool) hold the folder for their
+        // own cycle; within this process the write queue already serializes.
+        const QString folder = _folderOf(file);
+        QString folderError;
+        if (!PrivateFiles::createFolder(folder, &folderError))
+            _fail(QStringLiteral("cannot use the folder of the state file"), file, folderError);
+        FolderLock lock(folder, _kFolderWaitMs);
+        if (!lock.isHeld())
+            _fail(QStringLiteral("cannot lock the folder of the state file"), file, lock.errorString());
+
+        // The key is made while the folder is held, so two processes never
+        // race to make it.
+        DataProtection protection(folder);
         // Without protection every protected value would read as absent and the
         // rewrite would drop them all, while the new value could not be stored.
         if (!protection.available())
             throw StorageError(StorageError::Kind::platform, "data protection is not available");
-
-        // Other processes (a second client, a tool) hold the folder for their
-        // own cycle; within this process the write queue already serializes.
-        const QString folder = _folderOf(file);
-        if (!PrivateFiles::createFolder(folder))
-            _fail(QStringLiteral("cannot create the folder of the state file"), file, QStringLiteral("mkdir failed"));
-        FolderLock lock(folder, _kFolderWaitMs);
-        if (!lock.isHeld())
-            _fail(QStringLiteral("cannot lock the folder of the state file"), file, lock.errorString());
 
         _removeLeftoverTemporaries(file);
 
@@ -205,9 +208,6 @@ WindowsFileKeyValueStore::Entries WindowsFileKeyValueStore::_readAll(const QStri
 
 void WindowsFileKeyValueStore::_writeAll(const QString &file, const Entries &entries, DataProtection &protection)
 {
-    if (!PrivateFiles::createFolder(_folderOf(file)))
-        _fail(QStringLiteral("cannot create the folder of the state file"), file, QStringLiteral("mkdir failed"));
-
     nlohmann::ordered_json document = nlohmann::ordered_json::object();
     for (const auto &[key, value] : entries) {
         const std::optional<QString> stored = protection.protect(value);
@@ -220,7 +220,10 @@ void WindowsFileKeyValueStore::_writeAll(const QString &file, const Entries &ent
     // Written beside the target and renamed over it, so a crash or a full disk
     // never leaves a half-written file behind.
     QSaveFile output(file);
-    if (!output.open(QIODevice::WriteOnly))
+    // Unbuffered: a write that fails when QFileDevice flushes its buffer (a
+    // full disk) is not seen by QSaveFile, which then puts the cut-off file
+    // in place of the whole one.
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         _fail(QStringLiteral("cannot write the state file"), file, output.errorString());
     if (!PrivateFiles::restrictToOwner(output)) {
         output.cancelWriting();

@@ -45,6 +45,7 @@ struct CannedReply
     QByteArray body;
     bool hang = false; // accept the request and never answer
     int delayMs = 0;   // answer this much later
+    std::vector<std::pair<QByteArray, QByteArray>> headers; // more headers
 };
 
 // A panel stand-in on 127.0.0.1 with a port of its own; every path is
@@ -101,6 +102,8 @@ private:
         responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
         if (!reply.contentType.isEmpty())
             responder.writeHeader("Content-Type", reply.contentType);
+        for (const auto &[name, value] : reply.headers)
+            responder.writeHeader(name, value);
         responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
         responder.writeBody(reply.body);
     }

@@ -11,7 +11,10 @@
 #include <QNetworkProxy>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QTcpSocket>
 #include <QTest>
+
+#include <sys/resource.h>
 
 #include <chrono>
 
@@ -30,6 +33,49 @@ QString text(const ordered_json &value)
 TokenStore::HardwareIdSource noHardwareId()
 {
     return []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+}
+
+// A hand-written HTTP server for answers QHttpServer cannot give: it reads a
+// request, then sends `head` and, when `endless`, body chunks without end.
+class StreamingServer
+{
+public:
+    StreamingServer(QByteArray head, bool endless) : m_head(std::move(head)), m_endless(endless)
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                ++connections;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n") || socket->property("answered").toBool())
+                        return;
+                    socket->setProperty("answered", true);
+                    socket->write(m_head);
+                    if (m_endless)
+                        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
+                            if (socket->bytesToWrite() < 256 * 1024)
+                                socket->write("10000\r\n" + QByteArray(0x10000, 'x') + "\r\n");
+                        });
+                });
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    int connections = 0;
+
+private:
+    QByteArray m_head;
+    bool m_endless;
+    QTcpServer m_server;
+};
+
+// The peak resident memory of this process so far, in KiB.
+long peakResidentKiB()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 } // namespace
@@ -319,7 +365,7 @@ private Q_SLOTS:
         QTest::newRow("envelope 401 in a 200") << 200 << json << QByteArray("{\"code\":\"401\"}") << QByteArray() << "AUTH_401" << "请求失败，请稍后再试";
         QTest::newRow("2xx that is not JSON") << 200 << QByteArray("text/html") << QByteArray("<html>ok</html>") << QByteArray() << "API_ERROR" << "响应解析失败";
         QTest::newRow("HTML error page") << 502 << QByteArray("text/html") << QByteArray("\n<html><body>Bad Gateway</body></html>\n")
-                                         << QByteArray() << "HTTP_502" << "<html><body>Bad Gateway</body></html>";
+                                         << QByteArray() << "HTTP_502" << "面板服务暂时不可用，请稍后再试";
         QTest::newRow("500 empty") << 500 << json << QByteArray() << QByteArray() << "HTTP_500" << "面板服务暂时不可用，请稍后再试";
         QTest::newRow("422 with message") << 422 << json << QByteArray("{\"message\":\"邮箱已存在\"}") << QByteArray() << "HTTP_422" << "邮箱已存在";
         QTest::newRow("JSON without charset is UTF-8") << 200 << json << QByteArray("{\"data\":\"中文\"}") << QByteArray("\"中文\"") << "" << "";
@@ -337,7 +383,7 @@ private Q_SLOTS:
                                                   << "响应解析失败";
         const QByteArray deepMessage = "{\"message\":" + nested(200000) + "}";
         QTest::newRow("error with a message nested too deep") << 500 << json << deepMessage << QByteArray() << "HTTP_500"
-                                                              << QString::fromLatin1(deepMessage);
+                                                              << QString::fromLatin1(deepMessage.left(200));
         QTest::newRow("error text by charset") << 400 << QByteArray("text/plain; charset=utf-8") << QByteArray("  参数错误  ")
                                                << QByteArray() << "HTTP_400" << "参数错误";
     }
@@ -408,6 +454,166 @@ private Q_SLOTS:
         runSync(client.post(QStringLiteral("/api/v1/user/invite/save"), true));
         QCOMPARE(panel.requests.at(0).method, QByteArray("POST"));
         QCOMPARE(panel.requests.at(0).body, QByteArray());
+    }
+
+    void redirectsAreAnswersNotFollowed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("post");
+        QTest::newRow("307 of a sign-in") << 307 << true;
+        QTest::newRow("308 of a sign-in") << 308 << true;
+        QTest::newRow("302 of a request with a token") << 302 << false;
+        QTest::newRow("301 of a request with a token") << 301 << false;
+    }
+
+    void redirectsAreAnswersNotFollowed()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, post);
+        runSync(m_tokens->save(QStringLiteral("tok-1"), QStringLiteral("a@b"), QString(), false));
+        PanelFixture elsewhere;
+        PanelFixture mirror;
+        CannedReply redirect{status, "text/html", "<html>Moved</html>"};
+        redirect.headers = {{"Location", elsewhere.baseUrl(QStringLiteral("/api/v1/passport/auth/login")).toUtf8()}};
+        mirror.answerWith(redirect);
+        ApiClient client(*m_tokens, {mirror.baseUrl(), elsewhere.baseUrl()}, shortLimits);
+
+        const ordered_json signIn = {{"email", "a@b"}, {"password", "secret"}};
+        const ApiException error = failureOf(post ? client.post(QStringLiteral("/api/v1/passport/auth/login"), false, signIn)
+                                                  : client.get(QStringLiteral("/api/v1/user/info")));
+        // An answer of that mirror like any other non-2xx one: nobody else sees the request.
+        QCOMPARE(error.code(), QStringLiteral("HTTP_%1").arg(status));
+        QCOMPARE(error.message(), QStringLiteral("请求失败，请稍后再试"));
+        QCOMPARE(int(mirror.requests.size()), 1);
+        QCOMPARE(int(elsewhere.requests.size()), 0);
+        QCOMPARE(client.workingIndex(), 0);
+    }
+
+    void oversizedAnswersAreTransportFailures_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("endless");
+        QTest::newRow("endless chunked body") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                                           "Transfer-Encoding: chunked\r\n\r\n")
+                                              << true;
+        // Refused by its announced length, without waiting for the bytes.
+        QTest::newRow("announced length past the limit") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                                                       "Content-Length: 4194305\r\n\r\n{")
+                                                         << false;
+        QTest::newRow("error page past the limit") << QByteArray("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 9999999999\r\n\r\n")
+                                                   << false;
+    }
+
+    void oversizedAnswersAreTransportFailures()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(bool, endless);
+        StreamingServer flood(head, endless);
+        PanelFixture next;
+        next.answerWith({200, "application/json", "{\"data\":2}"});
+        // The request limit is far off: only the size limit can end the request in time.
+        const ApiClientLimits limits{2000ms, 20s};
+        const long peakBefore = peakResidentKiB();
+        ApiClient client(*m_tokens, {flood.baseUrl()}, limits);
+        const ApiException error = failureOf(client.get(QStringLiteral("/api/v1/plan/fetch")));
+        QCOMPARE(error.code(), QStringLiteral("NETWORK_UNREACHABLE"));
+        QCOMPARE(error.message(), ApiException::networkDetail(QStringLiteral("面板回答过大（超过 4 MiB）")).message());
+        QCOMPARE(error.statusCode(), std::nullopt);
+        // Held to the limit and a few buffers, not to what the server pushed.
+        QVERIFY2(peakResidentKiB() - peakBefore < 64 * 1024, qPrintable(QString::number(peakResidentKiB() - peakBefore)));
+
+        // A failure of that mirror: a GET goes on to the next one.
+        ApiClient failingOver(*m_tokens, {flood.baseUrl(), next.baseUrl()}, limits);
+        QCOMPARE(text(runSync(failingOver.get(QStringLiteral("/api/v1/plan/fetch")))), QStringLiteral("2"));
+    }
+
+    void answerAtTheSizeLimitIsTaken()
+    {
+        PanelFixture panel;
+        // Exactly 4 MiB: only what is past the limit fails.
+        const QByteArray filler(4 * 1024 * 1024 - 11, ' ');
+        panel.answerWith({200, "application/json", "{\"data\":1}" + filler + " "});
+        QVERIFY(panel.listening());
+        ApiClient client(*m_tokens, {panel.baseUrl()}, ApiClientLimits{2000ms, 20s});
+        QCOMPARE(text(runSync(client.get(QStringLiteral("/api/v1/x")))), QStringLiteral("1"));
+    }
+
+    void postIsResentOnlyWhenItCannotHaveArrived_data()
+    {
+        QTest::addColumn<QString>("first"); // "stalls", "refused", "never accepts", "too large"
+        QTest::addColumn<bool>("succeeds"); // through the second base URL
+        QTest::newRow("stored, then stalls past the limit") << "stalls" << false;
+        QTest::newRow("stored, then answers too much") << "too large" << false;
+        QTest::newRow("connection refused") << "refused" << true;
+#ifdef Q_OS_UNIX
+        QTest::newRow("connect time-out") << "never accepts" << true;
+#endif
+    }
+
+    void postIsResentOnlyWhenItCannotHaveArrived()
+    {
+        QFETCH(QString, first);
+        QFETCH(bool, succeeds);
+        // Two mirrors of one panel: every order that reaches either is stored.
+        int orders = 0;
+        const auto storeOrder = [&orders](CannedReply reply) {
+            return [&orders, reply](const RecordedRequest &) {
+                ++orders;
+                return reply;
+            };
+        };
+        PanelFixture slow(storeOrder({200, "application/json", "{}", true}));
+        PanelFixture flooding(storeOrder({200, "application/json", "{\"data\":\"" + QByteArray(4 * 1024 * 1024, 'x') + "\"}"}));
+        PanelFixture second(storeOrder({200, "application/json", "{\"data\":\"T2\"}"}));
+#ifdef Q_OS_UNIX
+        FullListener hole;
+#endif
+        QString firstUrl = refusedBaseUrl();
+        if (first == QLatin1String("stalls"))
+            firstUrl = slow.baseUrl();
+        else if (first == QLatin1String("too large"))
+            firstUrl = flooding.baseUrl();
+#ifdef Q_OS_UNIX
+        else if (first == QLatin1String("never accepts"))
+            firstUrl = hole.baseUrl();
+#endif
+        ApiClient client(*m_tokens, {firstUrl, second.baseUrl()}, ApiClientLimits{300ms, 1000ms});
+
+        const ordered_json order = {{"plan_id", 1}, {"period", "month_price"}};
+        if (succeeds) {
+            QCOMPARE(text(runSync(client.post(QStringLiteral("/api/v1/user/order/save"), true, order))), QStringLiteral("\"T2\""));
+        } else {
+            const ApiException error = failureOf(client.post(QStringLiteral("/api/v1/user/order/save"), true, order));
+            QCOMPARE(error.code(), QStringLiteral("NETWORK_UNREACHABLE"));
+            QCOMPARE(int(second.requests.size()), 0);
+        }
+        QCOMPARE(orders, 1);
+
+        // A GET reads only: it still fails over whatever went wrong.
+        if (!succeeds) {
+            QCOMPARE(text(runSync(client.get(QStringLiteral("/api/v1/user/order/fetch")))), QStringLiteral("\"T2\""));
+            QCOMPARE(int(second.requests.size()), 1);
+        }
+    }
+
+    void releaseBuildsTalkHttpsOnly_data()
+    {
+        QTest::addColumn<QString>("baseUrl");
+        QTest::addColumn<bool>("httpsOnly");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("https") << "https://panel.example" << true << true;
+        QTest::newRow("https in capitals") << "HTTPS://panel.example" << true << true;
+        QTest::newRow("http in a release") << "http://panel.example" << true << false;
+        QTest::newRow("other scheme in a release") << "ftp://panel.example" << true << false;
+        QTest::newRow("http in a development build") << "http://127.0.0.1:8080" << false << true;
+    }
+
+    void releaseBuildsTalkHttpsOnly()
+    {
+        QFETCH(QString, baseUrl);
+        QFETCH(bool, httpsOnly);
+        QFETCH(bool, usable);
+        QCOMPARE(ApiClient::_buildUri(baseUrl, QStringLiteral("/api/v1/user/info"), httpsOnly).has_value(), usable);
     }
 
     void neverUsesAProxy()

@@ -70,7 +70,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("500 empty") << "" << 500 << "HTTP_500" << "面板服务暂时不可用，请稍后再试";
         QTest::newRow("501 blank") << " \n " << 501 << "HTTP_501" << "请求失败，请稍后再试";
-        QTest::newRow("502 HTML page") << "\n<html><body>Bad Gateway</body></html>\n" << 502 << "HTTP_502" << "<html><body>Bad Gateway</body></html>";
+        // Markup is nothing to show: the status speaks instead.
+        QTest::newRow("502 HTML page") << "\n<html><body>Bad Gateway</body></html>\n" << 502 << "HTTP_502" << "面板服务暂时不可用，请稍后再试";
+        QTest::newRow("markup with an image") << "<img src=\"http://127.0.0.1:1/x\">" << 400 << "HTTP_400" << "请求失败，请稍后再试";
+        // Other text is cut to 200 characters, never inside a surrogate pair.
+        QTest::newRow("long text cut") << QString(500, QLatin1Char('x')) << 500 << "HTTP_500" << QString(200, QLatin1Char('x'));
+        QTest::newRow("200 characters kept") << QString(200, QLatin1Char('y')) << 500 << "HTTP_500" << QString(200, QLatin1Char('y'));
+        QTest::newRow("cut before a split pair") << QString(199, QLatin1Char('z')) + QStringLiteral("😀😀") << 500 << "HTTP_500"
+                                                << QString(199, QLatin1Char('z'));
         QTest::newRow("JSON that is not an object") << "[\"x\"]" << 400 << "HTTP_400" << "[\"x\"]";
         QTest::newRow("envelope") << " {\"code\":10,\"msg\":\"坏了\"} " << 400 << "API_10" << "坏了";
         QTest::newRow("401 plain text") << "Unauthorized" << 401 << "AUTH_401" << "Unauthorized";

@@ -1,12 +1,15 @@
 #include "api/token_store.h"
 #include "memory_store.h"
 #include "platform/device_id_parsing.h"
+#include "platform/device_identity.h"
 #include "storage/storage_worker.h"
 #include "storage/windows_file_key_value_store.h"
 
 #include "run_sync.h"
 
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -355,7 +358,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("deviceId");
-        QTest::newRow("systemd machine id") << QByteArray("4C1F0D2E9B8A47C6A5D3E2F1A0B9C8D7\n") << "linux:4c1f0d2e9b8a47c6a5d3e2f1a0b9c8d7";
+        // Never the machine id itself: an id derived from it for this
+        // application (the value systemd-id128 gives for our application id).
+        QTest::newRow("systemd machine id") << QByteArray("4C1F0D2E9B8A47C6A5D3E2F1A0B9C8D7\n") << "linux:6fa48c14-3931-48df-a1ca-2d08307f94d4";
+        QTest::newRow("lower case, no line end") << QByteArray("4c1f0d2e9b8a47c6a5d3e2f1a0b9c8d7") << "linux:6fa48c14-3931-48df-a1ca-2d08307f94d4";
+        QTest::newRow("too short") << QByteArray("4c1f0d2e9b8a47c6a5d3e2f1a0b9c8d\n") << "<none>";
         QTest::newRow("uninitialized") << QByteArray("uninitialized\n") << "<none>";
         QTest::newRow("empty") << QByteArray("") << "<none>";
         QTest::newRow("zeros") << QByteArray("00000000000000000000000000000000\n") << "<none>";
@@ -366,8 +373,34 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, content);
         QFETCH(QString, deviceId);
-        const auto id = DeviceIdParsing::tagged(QStringLiteral("linux"), DeviceIdParsing::machineIdFromFile(content));
+        const auto id = DeviceIdParsing::tagged(
+            QStringLiteral("linux"), DeviceIdParsing::appSpecificId(DeviceIdParsing::machineIdFromFile(content), DeviceIdParsing::applicationId()));
         QCOMPARE(id.value_or(QStringLiteral("<none>")), deviceId);
+    }
+
+    void deviceIdIsSystemdsAppSpecificMachineId()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the systemd machine id is Linux's");
+#else
+        const QString systemdId128 = QStandardPaths::findExecutable(QStringLiteral("systemd-id128"));
+        QFile machineIdFile(QStringLiteral("/etc/machine-id"));
+        if (systemdId128.isEmpty() || !machineIdFile.open(QIODevice::ReadOnly))
+            QSKIP("needs systemd-id128 and /etc/machine-id");
+        const QString machineId = QString::fromLatin1(machineIdFile.readAll()).trimmed();
+        QProcess systemd;
+        systemd.start(systemdId128, {QStringLiteral("-u"), QStringLiteral("machine-id"),
+                                     QStringLiteral("--app-specific=") + QString::fromLatin1(DeviceIdParsing::applicationId().toHex())});
+        QVERIFY(systemd.waitForFinished(10000));
+        QCOMPARE(systemd.exitCode(), 0);
+        const QString expected = QStringLiteral("linux:") + QString::fromLatin1(systemd.readAllStandardOutput()).trimmed();
+
+        // What registration sends: the same on every run, never the raw id.
+        const std::optional<QString> first = runSync(DeviceIdentity::hardwareId());
+        QCOMPARE(first, std::optional<QString>(expected));
+        QCOMPARE(runSync(DeviceIdentity::hardwareId()), first);
+        QVERIFY(!first->contains(machineId));
+#endif
     }
 };
 

@@ -1,6 +1,8 @@
 #include "api/token_store.h"
 #include "app/application_root.h"
-#include "components/shadow_image_provider.h"
+#include "app/engine_setup.h"
+#include "app/local_only_network.h"
+#include "app/message_bar.h"
 #include "state/app_state.h"
 #include "storage/windows_file_key_value_store.h"
 
@@ -8,6 +10,8 @@
 #include "run_sync.h"
 
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QTcpServer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -70,8 +74,7 @@ private Q_SLOTS:
         QVERIFY(state.downloadUrl().startsWith(m_panel.baseUrl()));
 
         QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        engine.addImageProvider(ShadowImageProvider::kId, new ShadowImageProvider);
+        EngineSetup::prepare(engine);
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Veyra/app/Main.qml")));
         QCOMPARE(engine.rootObjects().size(), 1);
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
@@ -88,6 +91,64 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(notice, "close"));
         QVERIFY(!state.updateNoticeVisible());
         QTRY_VERIFY(!findUpdateNotice(window->contentItem()));
+    }
+
+    void markupInOutsideTextFetchesNothing()
+    {
+        // An address outside the application that counts who connects.
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        int connections = 0;
+        connect(&listener, &QTcpServer::newConnection, &listener, [&] {
+            while (QTcpSocket *socket = listener.nextPendingConnection()) {
+                ++connections;
+                socket->deleteLater();
+            }
+        });
+        const QString image = QStringLiteral("<img src=\"http://127.0.0.1:%1/pixel.png\">").arg(listener.serverPort());
+
+        // The main window with a panel message made of markup, and a view
+        // that renders markup on purpose: neither may reach the address.
+        ApplicationRoot root;
+        QQmlApplicationEngine engine;
+        EngineSetup::prepare(engine);
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Veyra/app/Main.qml")));
+        QCOMPARE(engine.rootObjects().size(), 1);
+        MessageBar::instance()->show(QStringLiteral("余额不足") + image);
+        QQmlComponent richText(&engine);
+        richText.setData("import QtQuick\nText { textFormat: Text.RichText; width: 200 }", QUrl());
+        std::unique_ptr<QObject> view(richText.createWithInitialProperties({{QStringLiteral("text"), image}}));
+        QVERIFY2(view, qPrintable(richText.errorString()));
+        QTest::qWait(1000);
+        QCOMPARE(connections, 0);
+
+        // The same view in an engine without the policy does connect: the
+        // listener would have seen it.
+        QQmlEngine open;
+        QQmlComponent openText(&open);
+        openText.setData("import QtQuick\nText { textFormat: Text.RichText; width: 200 }", QUrl());
+        std::unique_ptr<QObject> openView(openText.createWithInitialProperties({{QStringLiteral("text"), image}}));
+        QVERIFY(openView);
+        QTRY_VERIFY(connections > 0);
+    }
+
+    void engineLoadsOnlyTheApplicationsFiles_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("resource") << "qrc:/qt/qml/Veyra/app/Main.qml" << true;
+        QTest::newRow("local file") << "file:///usr/share/veyravpn/x.png" << true;
+        QTest::newRow("https") << "https://panel.example/logo.png" << false;
+        QTest::newRow("http") << "http://127.0.0.1/x.png" << false;
+        QTest::newRow("ftp") << "ftp://example.org/x" << false;
+        QTest::newRow("data") << "data:image/png;base64,AAAA" << false;
+    }
+
+    void engineLoadsOnlyTheApplicationsFiles()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, allowed);
+        QCOMPARE(LocalOnlyNetworkFactory::allowed(QUrl(url)), allowed);
     }
 };
 

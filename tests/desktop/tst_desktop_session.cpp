@@ -9,10 +9,16 @@
 #include <QMenu>
 #include <QProcess>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
+
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace DashboardFixture;
 
@@ -53,6 +59,23 @@ QProcess *launchClient(const QString &runtimeDirectory, QObject *parent)
     process->start(QStringLiteral(VEYRA_CLIENT_EXECUTABLE), {});
     return process;
 }
+
+#ifdef Q_OS_LINUX
+// Python run as `uid` (another user through setpriv), with the script's arguments.
+QProcess *runPythonAs(uid_t uid, const QString &script, const QStringList &arguments, QObject *parent)
+{
+    auto *process = new QProcess(parent);
+    QStringList command{QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"), script};
+    command += arguments;
+    if (uid != ::geteuid())
+        command = QStringList{QStringLiteral("--reuid=%1").arg(uid), QStringLiteral("--regid=%1").arg(uid),
+                              QStringLiteral("--clear-groups")} + command;
+    process->start(uid != ::geteuid() ? QStringLiteral("setpriv") : command.takeFirst(), command);
+    return process;
+}
+
+const uid_t kNobody = 65534;
+#endif
 
 } // namespace
 
@@ -143,6 +166,124 @@ private Q_SLOTS:
         QVERIFY(socket.open(QIODevice::WriteOnly));
         socket.close();
         QVERIFY(other.claim());
+    }
+
+#ifdef Q_OS_LINUX
+    void onlyTheSameUserMayAsk_data()
+    {
+        QTest::addColumn<bool>("sameUser");
+        QTest::newRow("this user") << true;
+        QTest::newRow("another user") << false;
+    }
+
+    // A folder left open (the test opens it) must still not let another user
+    // bring up the window: the peer is checked, not only the folder.
+    void onlyTheSameUserMayAsk()
+    {
+        QFETCH(bool, sameUser);
+        if (::geteuid() != 0)
+            QSKIP("running as another user needs root");
+        QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0711) == 0);
+        QVERIFY(::chmod(QFile::encodeName(m_instance->socketPath()).constData(), 0777) == 0);
+        QSignalSpy asked(m_instance.get(), &SingleInstance::activationRequested);
+
+        const QString script = QStringLiteral(
+            "import socket, sys\n"
+            "s = socket.socket(socket.AF_UNIX)\n"
+            "s.connect(sys.argv[1])\n"
+            "s.settimeout(5)\n"
+            "try:\n"
+            "    s.sendall(b'activate\\n')\n"
+            "    print(s.recv(16))\n"
+            "except (ConnectionResetError, BrokenPipeError):\n"
+            "    print(b'')\n");
+        QProcess *asker = runPythonAs(sameUser ? ::geteuid() : kNobody, script, {m_instance->socketPath()}, this);
+        QTRY_VERIFY_WITH_TIMEOUT(asker->state() == QProcess::NotRunning, 10000);
+        QVERIFY2(asker->exitCode() == 0, asker->readAllStandardError().constData());
+        QCOMPARE(asker->readAllStandardOutput().trimmed(), sameUser ? QByteArray("b'ok\\n'") : QByteArray("b''"));
+        QCOMPARE(asked.count(), sameUser ? 1 : 0);
+    }
+
+    void onlyTheSameUserMayAnswer_data()
+    {
+        QTest::addColumn<bool>("sameUser");
+        QTest::newRow("this user") << true;
+        QTest::newRow("another user") << false;
+    }
+
+    // Another user's listener in an open folder answers like the first launch
+    // would: a second launch must not take its word and leave.
+    void onlyTheSameUserMayAnswer()
+    {
+        QFETCH(bool, sameUser);
+        if (::geteuid() != 0)
+            QSKIP("running as another user needs root");
+        QTemporaryDir open;
+        QVERIFY(::chmod(QFile::encodeName(open.path()).constData(), 0777) == 0);
+        SingleInstance launch(open.path());
+        const QString script = QStringLiteral(
+            "import socket, sys\n"
+            "s = socket.socket(socket.AF_UNIX)\n"
+            "s.bind(sys.argv[1])\n"
+            "s.listen(4)\n"
+            "s.settimeout(10)\n"
+            "print('ready', flush=True)\n"
+            "while True:\n"
+            "    c, _ = s.accept()\n"
+            "    c.recv(16)\n"
+            "    c.sendall(b'ok\\n')\n"
+            "    c.close()\n");
+        QProcess *listener = runPythonAs(sameUser ? ::geteuid() : kNobody, script, {launch.socketPath()}, this);
+        QVERIFY(listener->waitForReadyRead(10000));
+        QCOMPARE(launch.activateRunning(1500), sameUser);
+        listener->kill();
+        listener->waitForFinished();
+    }
+#endif
+
+    void withoutAPrivateRuntimeFolderTheInstanceMakesItsOwn_data()
+    {
+        QTest::addColumn<QString>("runtime"); // "none", "foreign", "ours"
+        QTest::newRow("no runtime folder") << "none";
+#ifdef Q_OS_LINUX
+        QTest::newRow("made by another user") << "foreign";
+#endif
+        QTest::newRow("a private runtime folder") << "ours";
+    }
+
+    void withoutAPrivateRuntimeFolderTheInstanceMakesItsOwn()
+    {
+        QFETCH(QString, runtime);
+        QTemporaryDir cache;
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        QString runtimeFolder;
+        if (runtime == QLatin1String("ours")) {
+            runtimeFolder = m_dir->path();
+        } else if (runtime == QLatin1String("foreign")) {
+#ifdef Q_OS_LINUX
+            if (::geteuid() != 0)
+                QSKIP("handing a folder to another user needs root");
+            runtimeFolder = cache.filePath(QStringLiteral("theirs"));
+            QVERIFY(QDir().mkpath(runtimeFolder));
+            QVERIFY(::chown(QFile::encodeName(runtimeFolder).constData(), kNobody, kNobody) == 0);
+#endif
+        }
+        const QString chosen = SingleInstance::defaultDirectory(runtimeFolder);
+        qunsetenv("XDG_CACHE_HOME");
+        if (runtime == QLatin1String("ours")) {
+            QCOMPARE(chosen, runtimeFolder);
+            return;
+        }
+        QCOMPARE(chosen, cache.filePath(QStringLiteral("Orlivo/instance")));
+        SingleInstance instance(chosen);
+        QVERIFY(instance.claim());
+        QVERIFY(instance.socketPath().startsWith(chosen + QLatin1Char('/')));
+#ifdef Q_OS_LINUX
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(chosen).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), 0700);
+        QCOMPARE(info.st_uid, ::geteuid());
+#endif
     }
 
     void closingWhileConnectedKeepsTheClientInTheTray()

@@ -18,7 +18,10 @@
 #include <nlohmann/json.hpp>
 
 #ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -184,6 +187,8 @@ private Q_SLOTS:
 
     void protectedFormsDifferEachTime()
     {
+        // The store makes the folder before it protects anything.
+        QVERIFY(QDir().mkpath(QFileInfo(m_file).path()));
         DataProtection protection(QFileInfo(m_file).path());
         const auto first = protection.protect(QStringLiteral("same"));
         const auto second = protection.protect(QStringLiteral("same"));
@@ -397,6 +402,59 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(m_file + QStringLiteral("/keep")));
     }
 
+    void writeCutShortKeepsWhatWasStored_data()
+    {
+        QTest::addColumn<bool>("keyExists");
+        QTest::addColumn<QString>("kind"); // of the failure
+        QTest::newRow("state file cut short") << true << "fileSystem";
+        QTest::newRow("key cut short") << false << "platform";
+    }
+
+    // A full disk or a quota, made with the file size limit: permission bits
+    // would not stop root, which runs the suite.
+    void writeCutShortKeepsWhatWasStored()
+    {
+        QFETCH(bool, keyExists);
+        QFETCH(QString, kind);
+#ifndef Q_OS_UNIX
+        QSKIP("the file size limit is POSIX");
+#else
+        WindowsFileKeyValueStore store(m_file);
+        if (keyExists)
+            runSync(store.write(QStringLiteral("auth_data"), QStringLiteral("token")));
+        else
+            QVERIFY(QDir().mkpath(QFileInfo(m_file).path()));
+        const QByteArray before = readBytes(m_file);
+
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = 16; // shorter than the key and than any state file
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        std::optional<StorageError> failure;
+        try {
+            runSync(store.write(QStringLiteral("email"), QString(1000, QLatin1Char('e'))));
+        } catch (const StorageError &error) {
+            failure = error;
+        }
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QVERIFY(failure);
+        QCOMPARE(failure->kind(), kind == QLatin1String("platform") ? StorageError::Kind::platform : StorageError::Kind::fileSystem);
+        // Nothing half-written stays: the old file (or none), the whole key (or none).
+        QCOMPARE(readBytes(m_file), before);
+        const QStringList expected = keyExists ? QStringList{"state.json", "state.key"} : QStringList{};
+        QCOMPARE(QDir(QFileInfo(m_file).path()).entryList(QDir::Files | QDir::Hidden), expected);
+        if (keyExists)
+            QCOMPARE(readKey(store, QStringLiteral("auth_data")), std::optional<QString>(QStringLiteral("token")));
+        // And the next write, with room again, works.
+        runSync(store.write(QStringLiteral("email"), QStringLiteral("a@b")));
+        QCOMPARE(readKey(store, QStringLiteral("email")), std::optional<QString>(QStringLiteral("a@b")));
+#endif
+    }
+
     void privateModes()
     {
 #ifndef Q_OS_UNIX
@@ -416,47 +474,122 @@ private Q_SLOTS:
 
     void keyProblems_data()
     {
-        QTest::addColumn<QByteArray>("keyContent"); // "<delete>" removes it
-        QTest::addColumn<bool>("writeFails");
-        QTest::newRow("key lost: a new key, old values unreadable") << QByteArray("<delete>") << false;
-        QTest::newRow("other key: old values unreadable") << QByteArray(32, 'k') << false;
-        QTest::newRow("damaged key: protection unavailable") << QByteArray(7, 'k') << true;
+        QTest::addColumn<QByteArray>("keyContent"); // "<delete>" removes it, "<link>" makes it a link to a key
+        QTest::addColumn<QString>("setAside");      // what the write leaves beside the new key
+        QTest::newRow("key lost: a new key, old values unreadable") << QByteArray("<delete>") << "";
+        QTest::newRow("other key: old values unreadable") << QByteArray(32, 'k') << "";
+        // A short key (a creation cut off by an older client) would lock the
+        // user out for good: it is moved aside and the user signs in again.
+        QTest::newRow("short key: replaced") << QByteArray(7, 'k') << "state.key.damaged";
+        QTest::newRow("long key: replaced") << QByteArray(33, 'k') << "state.key.damaged";
+        QTest::newRow("empty key: replaced") << QByteArray() << "state.key.damaged";
+        // Never followed: it could lead to a file another user can read.
+        QTest::newRow("key is a link: replaced") << QByteArray("<link>") << "state.key.damaged";
     }
 
     void keyProblems()
     {
         QFETCH(QByteArray, keyContent);
-        QFETCH(bool, writeFails);
+        QFETCH(QString, setAside);
 #ifndef Q_OS_UNIX
         QSKIP("Windows binds values to the user account, not to a key file");
-#endif
+#else
         WindowsFileKeyValueStore store(m_file);
         runSync(store.write(QStringLiteral("secret"), QStringLiteral("s")));
         runSync(store.write(QStringLiteral("empty"), QString()));
-        if (keyContent == "<delete>")
+        const QByteArray oldKey = readBytes(keyFile());
+        if (keyContent == "<delete>") {
             QVERIFY(QFile::remove(keyFile()));
-        else
+        } else if (keyContent == "<link>") {
+            // The link leads to the very key that sealed the values.
+            const QString elsewhere = m_home.path() + QStringLiteral("/elsewhere.key");
+            QVERIFY(QFile::rename(keyFile(), elsewhere));
+            QVERIFY(QFile::link(elsewhere, keyFile()));
+        } else {
             writeBytes(keyFile(), keyContent);
-        const QByteArray before = readBytes(m_file);
+        }
 
         QCOMPARE(readKey(store, QStringLiteral("secret")), std::nullopt);
         QCOMPARE(readKey(store, QStringLiteral("empty")), std::optional<QString>(QString()));
 
-        if (writeFails) {
-            // Nothing may be dropped while values cannot be protected.
-            try {
-                runSync(store.write(QStringLiteral("new"), QStringLiteral("n")));
-                QFAIL("the write should have failed");
-            } catch (const StorageError &error) {
-                QCOMPARE(error.kind(), StorageError::Kind::platform);
-            }
-            QCOMPARE(readBytes(m_file), before);
-            QCOMPARE(readBytes(keyFile()), keyContent);
+        runSync(store.write(QStringLiteral("new"), QStringLiteral("n")));
+        QCOMPARE(memberNames(m_file), (QStringList{"empty", "new"}));
+        QCOMPARE(readKey(store, QStringLiteral("new")), std::optional<QString>(QStringLiteral("n")));
+        const QFileInfo key(keyFile());
+        QVERIFY(key.isFile() && !key.isSymLink());
+        QCOMPARE(key.size(), 32);
+        QCOMPARE(modeOf(keyFile()), 0600);
+        QVERIFY(readBytes(keyFile()) != oldKey);
+        QStringList left = QDir(QFileInfo(m_file).path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        QStringList expected{QStringLiteral("state.json"), QStringLiteral("state.key")};
+        if (!setAside.isEmpty())
+            expected << setAside;
+        expected.sort();
+        QCOMPARE(left, expected);
+#endif
+    }
+
+    void keyCreationLeftoversAreRemoved()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("Windows keeps no key file");
+#else
+        // What creations killed before their link or their clean-up leave.
+        const QString folder = QFileInfo(m_file).path();
+        for (const char *name : {"state.key.Ab12Cd", "state.key.xY9zzz", "state.key.notes"})
+            writeBytes(folder + QLatin1Char('/') + QLatin1String(name), QByteArray(32, 'k'));
+        WindowsFileKeyValueStore store(m_file);
+        runSync(store.write(QStringLiteral("a"), QStringLiteral("1")));
+        QCOMPARE(readKey(store, QStringLiteral("a")), std::optional<QString>(QStringLiteral("1")));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"state.json", "state.key", "state.key.notes"}));
+#endif
+    }
+
+    void existingFolderIsCheckedAndMadePrivate_data()
+    {
+        QTest::addColumn<QString>("kind"); // "open", "link", "foreign"
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("made by someone else with mode 0755: set to 0700") << "open" << true;
+        QTest::newRow("a link to another folder: refused") << "link" << false;
+        QTest::newRow("owned by another user: refused") << "foreign" << false;
+    }
+
+    void existingFolderIsCheckedAndMadePrivate()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, usable);
+#ifndef Q_OS_UNIX
+        QSKIP("Windows keeps the profile's permissions");
+#else
+        const QString folder = QFileInfo(m_file).path();
+        QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+        if (kind == QLatin1String("link")) {
+            const QString target = m_home.path() + QStringLiteral("/target");
+            QVERIFY(QDir().mkpath(target));
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), 0700) == 0);
+            QVERIFY(QFile::link(target, folder));
         } else {
-            runSync(store.write(QStringLiteral("new"), QStringLiteral("n")));
-            QCOMPARE(memberNames(m_file), (QStringList{"empty", "new"}));
-            QCOMPARE(readKey(store, QStringLiteral("new")), std::optional<QString>(QStringLiteral("n")));
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+            if (kind == QLatin1String("foreign"))
+                QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
         }
+        WindowsFileKeyValueStore store(m_file);
+        if (usable) {
+            runSync(store.write(QStringLiteral("a"), QStringLiteral("1")));
+            QCOMPARE(modeOf(folder), 0700);
+            return;
+        }
+        try {
+            runSync(store.write(QStringLiteral("a"), QStringLiteral("1")));
+            QFAIL("the write should have failed");
+        } catch (const StorageError &error) {
+            QCOMPARE(error.kind(), StorageError::Kind::fileSystem);
+        }
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/state.json")));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/state.key")));
+#endif
     }
 };
 

@@ -96,17 +96,9 @@ private Q_SLOTS:
 #ifdef Q_OS_UNIX
     void killedWriterLeavesWholeFileWithLastLogin()
     {
-        // Round 0 written here first, so the data-protection key exists before
-        // any writer can be killed.
-        {
-            auto store = std::make_shared<WindowsFileKeyValueStore>(m_file);
-            TokenStore tokens(store, noHardwareId());
-            runSync(tokens.save(StateWriterNames::token(0), StateWriterNames::email(0), QStringLiteral("secret"), true));
-        }
-
-        // One undisturbed run tells how long the first round takes after the
-        // start (it sets up the data protection) and how long a round takes,
-        // so that the kills land while rounds are written.
+        // One undisturbed run from an empty folder tells how long the first
+        // round takes after the start (it makes the data-protection key) and
+        // how long a round takes, so that the kills land while rounds are written.
         qint64 firstRoundMs = 0;
         qint64 roundMs = 0;
         qint64 finished = 0;
@@ -135,9 +127,18 @@ private Q_SLOTS:
         int lostKeys = 0;
         int killedInFirstRound = 0;
         int maxTemporaries = 0;
+        int damagedKeys = 0;
+        int lockouts = 0;
         QRandomGenerator random(20261216);
         WindowsFileKeyValueStore reader(m_file);
         for (int i = 0; i < kills; ++i) {
+            // Every fifth writer starts on a fresh folder, so that kills also
+            // land while it makes the key.
+            const bool fresh = i % 5 == 0;
+            if (fresh) {
+                for (const QString &name : QDir(folder()).entryList(QDir::Files | QDir::Hidden))
+                    QVERIFY(QFile::remove(folder() + QLatin1Char('/') + name));
+            }
             QProcess writer;
             writer.start(kWriter, {QStringLiteral("churn"), m_file, QString::number(finished + 1)});
             QByteArray out;
@@ -151,6 +152,29 @@ private Q_SLOTS:
             finished = lastReportedRound(out + writer.readAllStandardOutput(), finished);
             if (finished == before)
                 ++killedInFirstRound;
+            // Only the killed write's own temporary (of the file or of the
+            // key) may be left: every write removes the ones before it.
+            const int temporaries = int(QDir(folder()).entryList({QStringLiteral("state.*.*")}, QDir::Files | QDir::Hidden).size());
+            maxTemporaries = std::max(maxTemporaries, temporaries);
+
+            if (fresh) {
+                // The key is there whole or not at all ...
+                const QFileInfo key(folder() + QStringLiteral("/state.key"));
+                if (key.exists() && key.size() != 32)
+                    ++damagedKeys;
+                // ... and signing in works at once.
+                try {
+                    auto store = std::make_shared<WindowsFileKeyValueStore>(m_file);
+                    TokenStore tokens(store, noHardwareId());
+                    ++finished;
+                    runSync(tokens.save(StateWriterNames::token(finished), StateWriterNames::email(finished), QStringLiteral("secret"), true));
+                    runSync(tokens.saveBaseUrl(StateWriterNames::baseUrl(finished)));
+                    runSync(store->write(QStringLiteral("ui_theme"), QStringLiteral("bright")));
+                } catch (const std::exception &) {
+                    ++lockouts;
+                }
+                continue;
+            }
 
             const auto document = parsedFile(m_file);
             if (!document) {
@@ -166,14 +190,12 @@ private Q_SLOTS:
             }
             // The next writer goes on after whatever reached the file.
             finished = std::max(finished, stored);
-            // Only the killed write's own temporary may be left: every write
-            // removes the ones before it.
-            const int temporaries = int(QDir(folder()).entryList({QStringLiteral("state.json.*")}, QDir::Files | QDir::Hidden).size());
-            maxTemporaries = std::max(maxTemporaries, temporaries);
         }
         qInfo("%d kills, %d of them before a round was reported; %lld rounds in all (first round %lld ms after the start, then %lld ms a round)",
               kills, killedInFirstRound, static_cast<long long>(finished), static_cast<long long>(firstRoundMs),
               static_cast<long long>(roundMs));
+        QCOMPARE(damagedKeys, 0);
+        QCOMPARE(lockouts, 0);
         QCOMPARE(unreadable, 0);
         QCOMPARE(lostLogins, 0);
         QCOMPARE(lostKeys, 0);
@@ -245,7 +267,7 @@ private Q_SLOTS:
         // apart from the file's.
         QProcess traced;
         traced.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-y"),
-                              QStringLiteral("-e"), QStringLiteral("trace=rename,renameat,renameat2,linkat,fsync,fdatasync"),
+                              QStringLiteral("-e"), QStringLiteral("trace=rename,renameat,renameat2,link,linkat,fsync,fdatasync"),
                               QStringLiteral("-o"), m_home.filePath(QStringLiteral("trace")),
                               kWriter, QStringLiteral("keys"), m_file, QStringLiteral("x"), QStringLiteral("1")});
         QVERIFY(traced.waitForFinished(60000));
@@ -256,15 +278,22 @@ private Q_SLOTS:
 
         // Every rename (or, for a new file, link) onto the state file is
         // followed, in the same thread, by a sync of its folder.
+        // The data-protection key, new here, is linked into place the same way.
         const QString target = QLatin1Char('"') + m_file + QLatin1Char('"');
+        const QString keyTarget = QLatin1Char('"') + folder() + QStringLiteral("/state.key\"");
         const QString folderSync = QStringLiteral("<%1>)").arg(QDir::cleanPath(folder()));
         int renames = 0;
+        int keyLinks = 0;
         for (int i = 0; i < trace.size(); ++i) {
-            const bool placed = (trace.at(i).contains(QLatin1String("rename")) || trace.at(i).contains(QLatin1String("linkat(")))
-                                && trace.at(i).contains(target) && trace.at(i).endsWith(QLatin1String("= 0"));
-            if (!placed)
+            const bool placed = (trace.at(i).contains(QLatin1String("rename")) || trace.at(i).contains(QLatin1String("link("))
+                                 || trace.at(i).contains(QLatin1String("linkat(")))
+                                && trace.at(i).endsWith(QLatin1String("= 0"));
+            if (placed && trace.at(i).contains(target))
+                ++renames;
+            else if (placed && trace.at(i).contains(keyTarget))
+                ++keyLinks;
+            else
                 continue;
-            ++renames;
             const QString thread = trace.at(i).section(QLatin1Char(' '), 0, 0);
             bool synced = false;
             for (int j = i + 1; j < trace.size() && !synced; ++j) {
@@ -275,6 +304,7 @@ private Q_SLOTS:
         }
         // Two keys and the base URL: three cycles, each putting the file in place.
         QCOMPARE(renames, 3);
+        QCOMPARE(keyLinks, 1);
     }
 #endif
 };

@@ -6,13 +6,16 @@
 
 namespace DeviceIdentity {
 
-// The systemd machine id, the Linux counterpart of the Windows machine GUID.
+// Derived from the systemd machine id, the Linux counterpart of the Windows
+// machine GUID, which itself never leaves the machine.
 QCoro::Task<std::optional<QString>> hardwareId()
 {
     QFile file(QStringLiteral("/etc/machine-id"));
     if (!file.open(QIODevice::ReadOnly))
         co_return std::nullopt;
-    co_return DeviceIdParsing::tagged(QStringLiteral("linux"), DeviceIdParsing::machineIdFromFile(file.read(256)));
+    const std::optional<QString> machineId = DeviceIdParsing::machineIdFromFile(file.read(256));
+    co_return DeviceIdParsing::tagged(QStringLiteral("linux"),
+                                      DeviceIdParsing::appSpecificId(machineId, DeviceIdParsing::applicationId()));
 }
 
 } // namespace DeviceIdentity

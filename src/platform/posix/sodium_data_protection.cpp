@@ -1,24 +1,36 @@
 #include "platform/secret_sealer.h"
 
-#include "platform/private_files.h"
-
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Secrets are sealed with libsodium's secretbox (XSalsa20-Poly1305) under a
 // random per-user key kept in "state.key" beside the state file, mode 0600.
 // Sealed form: the 24-byte nonce followed by the box.
+//
+// The key file appears whole or not at all: it is written to a private
+// temporary, synced, and linked into place, so a crash while it is made never
+// leaves a short key that would lock the user out. It is only made (or
+// replaced when damaged) by the store's write cycle, which holds the folder.
 
 namespace {
 
 using _Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
+
+const QString _kKeyName = QStringLiteral("state.key");
+// Where a damaged key is moved; what it sealed cannot be opened any more.
+const QString _kDamagedKeyName = QStringLiteral("state.key.damaged");
 
 bool _sodiumReady()
 {
@@ -26,50 +38,130 @@ bool _sodiumReady()
     return ready;
 }
 
-std::optional<_Key> _readKey(const QString &path)
+enum class _KeyFile { found, missing, damaged, unreadable };
+
+struct _ReadKey
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.read(crypto_secretbox_KEYBYTES + 1);
-    if (bytes.size() != crypto_secretbox_KEYBYTES)
-        return std::nullopt; // damaged or still being written: never replaced here
-    _Key key;
-    std::copy(bytes.cbegin(), bytes.cend(), key.begin());
-    return key;
+    _KeyFile state = _KeyFile::unreadable;
+    _Key key{};
+};
+
+// Never follows a link, and takes only a regular file of exactly the key's size.
+_ReadKey _readKey(const QString &path)
+{
+    _ReadKey result;
+    int fd = -1;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        result.state = errno == ENOENT ? _KeyFile::missing : errno == ELOOP ? _KeyFile::damaged : _KeyFile::unreadable;
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        return result;
+    }
+    if (!S_ISREG(info.st_mode) || info.st_size != off_t(crypto_secretbox_KEYBYTES)) {
+        ::close(fd);
+        result.state = _KeyFile::damaged;
+        return result;
+    }
+    std::array<unsigned char, crypto_secretbox_KEYBYTES + 1> bytes{};
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            sodium_memzero(bytes.data(), bytes.size());
+            return result;
+        }
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    if (got == crypto_secretbox_KEYBYTES) {
+        std::copy_n(bytes.cbegin(), result.key.size(), result.key.begin());
+        result.state = _KeyFile::found;
+    } else {
+        result.state = _KeyFile::damaged;
+    }
+    sodium_memzero(bytes.data(), bytes.size());
+    return result;
 }
 
-// Creates the key file exclusively, so two processes starting together never
-// overwrite each other's key; the loser reads the winner's.
-std::optional<_Key> _createKey(const QString &folder, const QString &path)
+bool _writeAll(int fd, const unsigned char *data, size_t size)
 {
-    if (!PrivateFiles::createFolder(folder))
-        return std::nullopt;
-
-    const QByteArray nativePath = QFile::encodeName(path);
-    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd < 0)
-        return errno == EEXIST ? _readKey(path) : std::nullopt;
-
-    _Key key;
-    randombytes_buf(key.data(), key.size());
     size_t written = 0;
-    while (written < key.size()) {
-        const ssize_t n = ::write(fd, key.data() + written, key.size() - written);
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, size - written);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            break;
+            return false;
         written += size_t(n);
     }
-    const bool stored = written == key.size() && ::fsync(fd) == 0;
+    return true;
+}
+
+bool _syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
     ::close(fd);
-    if (!stored) {
-        ::unlink(nativePath.constData());
-        sodium_memzero(key.data(), key.size());
+    return synced;
+}
+
+// A creation killed before its link or its clean-up leaves "state.key.XXXXXX".
+// Called while holding the folder, when no other creation can be under way.
+void _removeLeftoverTemporaries(const QString &folder)
+{
+    static const QRegularExpression leftover(QStringLiteral("^state\\.key\\.[A-Za-z0-9]{6}$"));
+    QDir dir(folder);
+    const QStringList names = dir.entryList({_kKeyName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : names) {
+        if (leftover.match(name).hasMatch())
+            dir.remove(name);
+    }
+}
+
+// A new key, written whole beside the key file and linked into place. When
+// another process linked its key first, that key is taken.
+std::optional<_Key> _createKey(const QString &folder, const QString &path)
+{
+    QByteArray temporary = QFile::encodeName(path + QStringLiteral(".XXXXXX"));
+    // mkstemp creates the file with mode 0600.
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+
+    _Key key;
+    randombytes_buf(key.data(), key.size());
+    const bool stored = _writeAll(fd, key.data(), key.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    std::optional<_Key> result;
+    if (stored) {
+        if (::link(temporary.constData(), QFile::encodeName(path).constData()) == 0) {
+            result = key;
+        } else if (errno == EEXIST) {
+            const _ReadKey theirs = _readKey(path);
+            if (theirs.state == _KeyFile::found)
+                result = theirs.key;
+        }
+    }
+    ::unlink(temporary.constData());
+    sodium_memzero(key.data(), key.size());
+    if (result && !_syncFolder(folder)) {
+        sodium_memzero(result->data(), result->size());
         return std::nullopt;
     }
-    return key;
+    return result;
 }
 
 } // namespace
@@ -85,17 +177,33 @@ struct SecretSealer::State
             sodium_memzero(key->data(), key->size());
     }
 
-    bool loadKey(bool createWhenMissing)
+    // `prepare`: make the key when it is missing and replace a damaged one
+    // (only while the folder is held).
+    bool loadKey(bool prepare)
     {
         if (key)
             return true;
         if (!_sodiumReady())
             return false;
-        const QString path = folder + QStringLiteral("/state.key");
-        if (QFileInfo::exists(path))
-            key = _readKey(path);
-        else if (createWhenMissing)
-            key = _createKey(folder, path);
+        const QString path = folder + QLatin1Char('/') + _kKeyName;
+        if (prepare)
+            _removeLeftoverTemporaries(folder);
+        _ReadKey found = _readKey(path);
+        if (found.state == _KeyFile::found) {
+            key = found.key;
+            sodium_memzero(found.key.data(), found.key.size());
+            return true;
+        }
+        if (!prepare || found.state == _KeyFile::unreadable)
+            return false;
+        if (found.state == _KeyFile::damaged) {
+            // Kept for a look, out of the way of a new key: the values it
+            // sealed read as absent and the user signs in again.
+            const QString aside = folder + QLatin1Char('/') + _kDamagedKeyName;
+            if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0)
+                return false;
+        }
+        key = _createKey(folder, path);
         return key.has_value();
     }
 };

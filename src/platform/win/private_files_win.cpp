@@ -6,9 +6,13 @@
 namespace PrivateFiles {
 
 // The local application data folder is already private to the user.
-bool createFolder(const QString &path)
+bool createFolder(const QString &path, QString *error)
 {
-    return QDir().mkpath(path);
+    if (QDir().mkpath(path))
+        return true;
+    if (error)
+        *error = QStringLiteral("cannot create the folder");
+    return false;
 }
 
 bool restrictToOwner(QFileDevice &)
