@@ -12,7 +12,7 @@ VEYRA_PACKAGES=(
     qml6-module-qtqml-workerscript qml6-module-qtqml-models qml6-module-qtcore
     qml6-module-qt5compat-graphicaleffects qml6-module-qttest
     qcoro-qt6-dev nlohmann-json3-dev libsodium-dev strace
-    fonts-wqy-microhei xvfb xauth
+    fonts-wqy-microhei fonts-noto-color-emoji xvfb xauth
     dpkg-dev libcap2-bin desktop-file-utils appstream trayer xdotool
     iproute2 util-linux systemd
 )

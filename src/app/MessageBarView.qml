@@ -25,6 +25,7 @@ Item {
 
         Text {
             id: label
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             width: Math.min(implicitWidth, root.width - 72, 520)
             text: MessageBar.text

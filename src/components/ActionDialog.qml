@@ -56,6 +56,7 @@ Popup {
         Accessible.name: dialog.title
 
         Text {
+            textFormat: Text.PlainText
             text: dialog.title
             color: Theme.headlineText
             font.pixelSize: 17
@@ -66,6 +67,7 @@ Popup {
             Accessible.name: text
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "dialogText"
             text: dialog.text
             color: Theme.bodyText
@@ -120,6 +122,7 @@ Popup {
 
         Text {
             id: buttonText
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: button.label
             color: button.filled ? Theme.onPrimary : Theme.accent

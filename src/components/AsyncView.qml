@@ -63,6 +63,7 @@ Item {
                 spacing: 12
                 Icon { glyph: Icons.errorOutline; size: 40; color: "#FF9F0A"; Layout.alignment: Qt.AlignHCenter }
                 Text {
+                    textFormat: Text.PlainText
                     text: view.errorText
                     font.pixelSize: 13
                     color: Theme.dark ? Theme.bodyText : "#6B6B70"
@@ -92,6 +93,7 @@ Item {
             spacing: 8
             Icon { glyph: Icons.inbox; size: 40; color: "#9A9AA0"; Layout.alignment: Qt.AlignHCenter }
             Text {
+                textFormat: Text.PlainText
                 text: view.emptyText
                 font.pixelSize: 13
                 color: "#9A9AA0"

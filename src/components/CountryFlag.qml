@@ -29,6 +29,7 @@ Item {
         border.width: Theme.dark ? 1 : 0
         border.color: Qt.rgba(1, 1, 1, 0.22)
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: flag.iso
             color: "white"

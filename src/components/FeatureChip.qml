@@ -25,6 +25,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: chip.text
             color: Theme.bodyText
             font.pixelSize: 12

@@ -47,6 +47,7 @@ RowLayout {
             }
             Text {
                 id: label
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: chip.modelData
                 color: chip.current ? Theme.onPrimary : Theme.dark ? Theme.bodyText : "#6B6B70"

@@ -30,6 +30,7 @@ TextField {
     }
 
     Text {
+        textFormat: Text.PlainText
         x: field.leftPadding
         width: field.width - field.leftPadding - field.rightPadding
         anchors.verticalCenter: parent.verticalCenter

@@ -4,6 +4,7 @@ import Veyra
 // One glyph of the Material icon font. Decorative: hidden from assistive technology
 // unless the owner gives it a name.
 Text {
+    textFormat: Text.PlainText
     property string glyph
     property real size: 20
 

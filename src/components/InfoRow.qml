@@ -18,8 +18,8 @@ RowLayout {
 
     Item { implicitHeight: 14 + 14 + Math.max(19, valueText.implicitHeight); implicitWidth: 0 }
     Icon { glyph: row.icon; size: 19; color: row.iconColor }
-    Text { text: row.label; font.pixelSize: 14; color: Theme.bodyText }
+    Text { textFormat: Text.PlainText; text: row.label; font.pixelSize: 14; color: Theme.bodyText }
     Item { Layout.fillWidth: true }
-    Text { id: valueText; text: row.value; font.pixelSize: 14; font.weight: Font.DemiBold; color: row.valueColor }
+    Text { textFormat: Text.PlainText; id: valueText; text: row.value; font.pixelSize: 14; font.weight: Font.DemiBold; color: row.valueColor }
     Icon { glyph: Icons.chevronRight; size: 20; color: "#9A9AA0" }
 }

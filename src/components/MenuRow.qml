@@ -35,14 +35,14 @@ FocusScope {
             implicitWidth: 38
             implicitHeight: 38
             radius: 12
-            color: row.item.tint || "transparent"
-            Icon { anchors.centerIn: parent; glyph: row.item.icon || ""; size: 20; color: row.item.iconColor || "black" }
+            color: row.item.tint ? Theme[row.item.tint] : "transparent"
+            Icon { anchors.centerIn: parent; glyph: row.item.icon || ""; size: 20; color: row.item.iconColor ? Theme[row.item.iconColor] : Theme.headlineText }
         }
         ColumnLayout {
             spacing: 2
             Layout.fillWidth: true
-            Text { text: row.item.title || ""; font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.headlineText; elide: Text.ElideRight; Layout.fillWidth: true }
-            Text { text: row.item.subtitle || ""; font.pixelSize: 12; color: "#8E8E93"; elide: Text.ElideRight; Layout.fillWidth: true }
+            Text { textFormat: Text.PlainText; text: row.item.title || ""; font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.headlineText; elide: Text.ElideRight; Layout.fillWidth: true }
+            Text { textFormat: Text.PlainText; text: row.item.subtitle || ""; font.pixelSize: 12; color: "#8E8E93"; elide: Text.ElideRight; Layout.fillWidth: true }
         }
         Icon { glyph: Icons.chevronRight; size: 20; color: "#9A9AA0" }
     }

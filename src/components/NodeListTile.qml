@@ -59,6 +59,7 @@ FocusScope {
             spacing: 6
             Layout.fillWidth: true
             Text {
+                textFormat: Text.PlainText
                 text: tile.name
                 elide: Text.ElideRight
                 maximumLineCount: 1
@@ -72,8 +73,9 @@ FocusScope {
                 StatusBadge { loadText: tile.loadText }
                 LatencyBars { latencyMs: tile.latencyMs; barHeight: 14 }
                 Text {
+                    textFormat: Text.PlainText
                     text: NodeDisplay.latencyLabel(tile.latencyMs)
-                    color: Theme.latencyColor(tile.latencyMs)
+                    color: Theme.latencyColor(tile.latencyMs, Theme.dark)
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
                 }

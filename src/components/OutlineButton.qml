@@ -53,6 +53,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 text: button.label
                 color: button.color
                 font.pixelSize: 16

@@ -73,6 +73,7 @@ Rectangle {
                     spacing: 6
                     Text {
                         id: label
+                        textFormat: Text.PlainText
                         text: option.modelData
                         color: option.current ? Theme.onPrimary : (Theme.dark ? Theme.hintText : "#6B6B70")
                         font.pixelSize: 14
@@ -89,6 +90,7 @@ Rectangle {
                         anchors.verticalCenter: parent.verticalCenter
                         Text {
                             id: badgeText
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: option.badge
                             color: option.current ? Theme.onPrimary : Theme.accent

@@ -14,6 +14,7 @@ Rectangle {
         spacing: 8
 
         Text {
+            textFormat: Text.PlainText
             text: page.title
             font.pixelSize: 22
             font.weight: Font.DemiBold

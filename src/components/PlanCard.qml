@@ -126,6 +126,7 @@ FocusScope {
                 Layout.fillWidth: true
                 spacing: 4
                 Text {
+                    textFormat: Text.PlainText
                     text: card.name
                     color: Theme.headlineText
                     font.pixelSize: 17
@@ -134,6 +135,7 @@ FocusScope {
                     Layout.fillWidth: true
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: card.subtitle
                     color: Theme.hintText
                     font.pixelSize: 12
@@ -148,6 +150,7 @@ FocusScope {
                 spacing: 8
                 Text {
                     id: price
+                    textFormat: Text.PlainText
                     objectName: "priceText"
                     anchors.bottom: parent.bottom
                     text: card.priceText
@@ -156,6 +159,7 @@ FocusScope {
                     font.weight: Font.Bold
                 }
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "priceSuffix"
                     visible: card.available && card.priceSuffix !== ""
                     anchors.bottom: parent.bottom

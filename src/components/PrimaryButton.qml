@@ -62,6 +62,7 @@ FocusScope {
             }
             Text {
                 id: labelText
+                textFormat: Text.PlainText
                 text: button.label
                 color: Theme.onPrimary
                 font.pixelSize: 16

@@ -16,6 +16,7 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
     }
     Text {
+        textFormat: Text.PlainText
         text: parent.title
         font.pixelSize: 13
         font.weight: Font.DemiBold

@@ -46,6 +46,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 text: card.label
                 font.pixelSize: 13
                 color: Theme.dark ? Theme.bodyText : "#6B6B70"

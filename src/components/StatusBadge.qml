@@ -14,13 +14,13 @@ Rectangle {
     property string loadText
 
     readonly property string shownLabel: loadText !== "" ? loadText : label
-    readonly property color shownColor: loadText !== "" ? Theme.loadColor(loadText) : textColor
+    readonly property color shownColor: loadText !== "" ? Theme.loadColor(loadText, Theme.dark) : textColor
 
     implicitWidth: text.implicitWidth + 18
     implicitHeight: text.implicitHeight + 8
     radius: height / 2
     color: outlined ? "transparent"
-           : loadText !== "" ? Theme.loadBgColor(loadText)
+           : loadText !== "" ? Theme.loadBgColor(loadText, Theme.dark)
            : fill !== undefined ? fill
            : Qt.rgba(textColor.r, textColor.g, textColor.b, 0.12)
     border.width: outlined ? 1 : 0
@@ -30,6 +30,7 @@ Rectangle {
 
     Text {
         id: text
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: badge.shownLabel
         color: badge.shownColor

@@ -45,6 +45,7 @@ RowLayout {
                     Layout.alignment: Qt.AlignHCenter
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: entry.modelData.title
                     color: Theme.headlineText
                     font.pixelSize: 13
@@ -54,6 +55,7 @@ RowLayout {
                     Layout.fillWidth: true
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: entry.modelData.subtitle
                     color: Theme.hintText
                     font.pixelSize: 11

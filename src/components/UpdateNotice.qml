@@ -45,6 +45,7 @@ Item {
             spacing: 8
 
             Text {
+                textFormat: Text.PlainText
                 text: "\ue923" // system_update
                 font.family: AppFonts.icons
                 font.pixelSize: 20
@@ -64,6 +65,7 @@ Item {
                     Layout.fillWidth: true
                 }
                 Text {
+                    textFormat: Text.PlainText
                     visible: notice.version !== ""
                     text: "最新版本 " + notice.version
                     font.pixelSize: 12

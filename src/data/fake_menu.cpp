@@ -6,11 +6,11 @@ const QList<MenuItem> &kFakeMenu()
 {
     static const QList<MenuItem> menu = {
         {QStringLiteral("工单"), QStringLiteral("提交问题工单，查看处理进度"), QStringLiteral("\ue311"), // headset_mic
-         QColor::fromRgba(0xFF3F3F46), QColor::fromRgba(0x143F3F46), QStringLiteral("/profile/ticket")},
+         PaletteRole::secondary, PaletteRole::secondaryTint, QStringLiteral("/profile/ticket")},
         {QStringLiteral("订单查询"), QStringLiteral("查看订阅订单与支付记录"), QStringLiteral("\uef6e"), // receipt_long
-         QColor::fromRgba(0xFF18181B), QColor::fromRgba(0x143F3F46), QStringLiteral("/profile/orders")},
+         PaletteRole::primary, PaletteRole::secondaryTint, QStringLiteral("/profile/orders")},
         {QStringLiteral("邀请好友"), QStringLiteral("邀请好友加入，赚取奖励"), QStringLiteral("\ue8f6"), // card_giftcard
-         QColor::fromRgba(0xFF18181B), QColor::fromRgba(0x1A18181B), QStringLiteral("/profile/invite")},
+         PaletteRole::primary, PaletteRole::primaryTint, QStringLiteral("/profile/invite")},
     };
     return menu;
 }
@@ -23,8 +23,8 @@ QVariantList ProfileMenu::items()
             {QStringLiteral("title"), item.title},
             {QStringLiteral("subtitle"), item.subtitle},
             {QStringLiteral("icon"), item.icon},
-            {QStringLiteral("iconColor"), item.iconColor},
-            {QStringLiteral("tint"), item.tint},
+            {QStringLiteral("iconColor"), AppPalette::roleName(item.iconColor)},
+            {QStringLiteral("tint"), AppPalette::roleName(item.tint)},
             {QStringLiteral("route"), item.route},
         });
     }

@@ -10,7 +10,8 @@
 // The built-in profile menu.
 const QList<MenuItem> &kFakeMenu();
 
-// The menu for views: a list of maps with title, subtitle, icon, iconColor, tint, route.
+// The menu for views: a list of maps with title, subtitle, icon, iconColor,
+// tint (the names of `Theme` colours) and route.
 class ProfileMenu : public QObject
 {
     Q_OBJECT

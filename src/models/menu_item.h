@@ -1,15 +1,17 @@
 #pragma once
 
-#include <QColor>
+#include "theme/app_palette.h"
+
 #include <QString>
 
-// One entry of the profile menu. `icon` is a Material icon code point.
+// One entry of the profile menu. `icon` is a Material icon code point; its
+// colour and tile are palette roles, so that they read in every theme.
 struct MenuItem
 {
     QString title;
     QString subtitle;
     QString icon;
-    QColor iconColor;
-    QColor tint;
+    PaletteRole iconColor;
+    PaletteRole tint;
     QString route;
 };

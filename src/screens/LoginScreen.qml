@@ -36,6 +36,7 @@ AppBackground {
 
             BrandIcon { size: 64; radius: 24; shadow: true; Layout.alignment: Qt.AlignHCenter; Layout.bottomMargin: 10 }
             Text {
+                textFormat: Text.PlainText
                 text: controller.registerMode ? "创建账号" : "欢迎回来"
                 font.pixelSize: 26
                 font.weight: Font.Bold
@@ -45,6 +46,7 @@ AppBackground {
                 Accessible.name: text
             }
             Text {
+                textFormat: Text.PlainText
                 text: controller.registerMode ? "注册以开始使用 VeyraVPN" : "登录以继续使用 VeyraVPN"
                 font.pixelSize: 14
                 color: "#8E8E93"
@@ -153,6 +155,7 @@ AppBackground {
                 Layout.fillWidth: true
                 // The style's label colour is fixed dark grey; follow the theme instead.
                 contentItem: Text {
+                    textFormat: Text.PlainText
                     leftPadding: remember.indicator.width + remember.spacing
                     text: remember.text
                     font: remember.font
@@ -184,6 +187,7 @@ AppBackground {
                 Layout.alignment: Qt.AlignHCenter
                 spacing: 2
                 Text {
+                    textFormat: Text.PlainText
                     text: controller.registerMode ? "已有账号？" : "还没有账号？"
                     font.pixelSize: 14
                     color: "#8E8E93"
@@ -198,6 +202,7 @@ AppBackground {
                     Layout.alignment: Qt.AlignVCenter
                     onClicked: controller.registerMode = !controller.registerMode
                     contentItem: Text {
+                        textFormat: Text.PlainText
                         verticalAlignment: Text.AlignVCenter
                         text: modeButton.text
                         font.pixelSize: 14

@@ -134,6 +134,7 @@ FocusScope {
                                         font.pixelSize: 12
                                     }
                                     Text {
+                                        textFormat: Text.PlainText
                                         objectName: "currentNodeName"
                                         text: nodes.currentName
                                         color: Theme.headlineText
@@ -149,8 +150,9 @@ FocusScope {
                                         StatusBadge { loadText: nodes.currentLoadText }
                                         LatencyBars { latencyMs: nodes.currentLatencyMs; barHeight: 14 }
                                         Text {
+                                            textFormat: Text.PlainText
                                             text: NodeDisplay.latencyLabel(nodes.currentLatencyMs)
-                                            color: Theme.latencyColor(nodes.currentLatencyMs)
+                                            color: Theme.latencyColor(nodes.currentLatencyMs, Theme.dark)
                                             font.pixelSize: 12
                                             font.weight: Font.DemiBold
                                         }

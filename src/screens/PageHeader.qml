@@ -16,6 +16,7 @@ RowLayout {
         Layout.fillWidth: true
         spacing: 4
         Text {
+            textFormat: Text.PlainText
             text: header.title
             color: Theme.headlineText
             font.pixelSize: 24
@@ -26,6 +27,7 @@ RowLayout {
             Accessible.name: text
         }
         Text {
+            textFormat: Text.PlainText
             text: header.subtitle
             color: Theme.hintText
             font.pixelSize: 13

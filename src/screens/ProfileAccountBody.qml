@@ -26,6 +26,7 @@ ColumnLayout {
                 spacing: 3
                 Layout.fillWidth: true
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "profileDisplayName"
                     text: body.profile.displayName
                     font.pixelSize: 18
@@ -37,6 +38,7 @@ ColumnLayout {
                     Accessible.name: text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: body.profile.email
                     visible: text !== ""
                     font.pixelSize: 13
@@ -50,6 +52,7 @@ ColumnLayout {
                     spacing: 4
                     Layout.fillWidth: true
                     Text {
+                        textFormat: Text.PlainText
                         text: "ID: " + body.profile.uuid
                         font.pixelSize: 12
                         color: AccountIcons.secondaryText
@@ -100,6 +103,7 @@ ColumnLayout {
                 width: parent.width
                 spacing: 8
                 Text {
+                    textFormat: Text.PlainText
                     text: body.profile.planName
                     font.pixelSize: 18
                     font.weight: Font.Bold
@@ -135,6 +139,7 @@ ColumnLayout {
                     Accessible.name: "当前使用流量 " + body.profile.usedDisplay + " / " + body.profile.totalDisplay
                     Text {
                         id: usedText
+                        textFormat: Text.PlainText
                         objectName: "usedText"
                         text: body.profile.usedDisplay
                         font.pixelSize: 20
@@ -142,6 +147,7 @@ ColumnLayout {
                         color: Theme.primaryDeep
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "totalText"
                         anchors.baseline: usedText.baseline
                         text: " / " + body.profile.totalDisplay
@@ -155,6 +161,7 @@ ColumnLayout {
                     value: body.profile.usedFraction
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "已使用 " + body.profile.usedPercent
                     font.pixelSize: 12
                     color: AccountIcons.secondaryText

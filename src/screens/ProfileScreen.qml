@@ -180,12 +180,12 @@ Flickable {
 
             OutlineButton {
                 objectName: "logoutButton"
-                label: controller.loggingOut ? "正在退出..." : "退出登录"
+                label: AppScope.state.loggingOut ? "正在退出..." : "退出登录"
                 icon: AccountIcons.logout
                 color: "#FF453A"
                 expand: true
                 verticalPadding: 16
-                actionable: !controller.loggingOut
+                actionable: !AppScope.state.loggingOut
                 onTapped: controller.logout()
             }
 

@@ -60,6 +60,7 @@ FocusScope {
                         Layout.fillWidth: true
                         spacing: 4
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "currentPlanText"
                             text: "当前套餐：" + subscription.planName
                             color: Theme.headlineText

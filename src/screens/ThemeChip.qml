@@ -30,6 +30,7 @@ FocusScope {
     }
     Text {
         id: text
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: chip.label
         font.pixelSize: 14

@@ -156,6 +156,11 @@ void PlanConfirmController::submit()
     Detached::start(submitTask());
 }
 
+void PlanConfirmController::submitAgain()
+{
+    Detached::start(submitTask(true));
+}
+
 void PlanConfirmController::setSubmitting(bool submitting)
 {
     if (m_submitting == submitting)
@@ -164,7 +169,7 @@ void PlanConfirmController::setSubmitting(bool submitting)
     Q_EMIT changed();
 }
 
-QCoro::Task<> PlanConfirmController::submitTask()
+QCoro::Task<> PlanConfirmController::submitTask(bool repeatConfirmed)
 {
     // A second press while an order is under way, or a press on a disabled button, does nothing.
     if (!canSubmit())
@@ -175,6 +180,10 @@ QCoro::Task<> PlanConfirmController::submitTask()
         co_return;
     if (!selectedMethod()) {
         Q_EMIT message(QStringLiteral("请先选择支付方式"));
+        co_return;
+    }
+    if (!repeatConfirmed && m_boughtPlanIds.contains(selected->id)) {
+        Q_EMIT repeatPurchaseQuestion(QStringLiteral("「") + selected->name + QStringLiteral("」刚刚已购买成功，确定要再购买一次吗？"));
         co_return;
     }
     // Everything the steps below need is copied now: the screen may close while they wait.
@@ -204,6 +213,8 @@ QCoro::Task<> PlanConfirmController::submitTask()
             co_return;
         m_lastTradeNo = tradeNo;
         m_result = result;
+        if (CheckoutRules::kindOf(result) == CheckoutRules::Kind::completed)
+            m_boughtPlanIds.insert(plan.id);
         setSubmitting(false);
         Q_EMIT changed();
         reactToCheckout(result);

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
+#include <QSet>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <nlohmann/json.hpp>
@@ -95,8 +96,11 @@ public:
     // Ignored while submitting or for an unknown method.
     Q_INVOKABLE void selectMethod(double id);
     // Creates and pays the order; nothing happens while a submission runs.
+    // A plan already bought (completed) on this screen is not bought again
+    // without a question (`repeatPurchaseQuestion`); `submitAgain` answers it.
     Q_INVOKABLE void submit();
-    QCoro::Task<> submitTask();
+    Q_INVOKABLE void submitAgain();
+    QCoro::Task<> submitTask(bool repeatConfirmed = false);
     // The result card's actions.
     Q_INVOKABLE void openPayLink();
     Q_INVOKABLE void copyResult();
@@ -108,6 +112,8 @@ Q_SIGNALS:
     void message(const QString &text);
     // The account has an order waiting for payment: no new order was made.
     void pendingOrderFound();
+    // The plan was bought on this screen already: ask before buying it again.
+    void repeatPurchaseQuestion(const QString &question);
 
 private:
     struct PlanView
@@ -139,4 +145,5 @@ private:
     bool m_submitting = false;
     QString m_lastTradeNo;
     std::optional<nlohmann::ordered_json> m_result;
+    QSet<QString> m_boughtPlanIds; // completed purchases of this visit
 };

@@ -1,6 +1,7 @@
 #include "screens/profile_controller.h"
 
 #include "app/app_scope.h"
+#include "app/message_bar.h"
 #include "app/router.h"
 #include "state/app_state.h"
 #include "util/detached.h"
@@ -52,28 +53,29 @@ void ProfileController::logout()
     Detached::start(logoutTask());
 }
 
-QCoro::Task<> ProfileController::logoutTask()
+QCoro::Task<> ProfileController::_signOut(QPointer<AppState> state, QPointer<Router> router)
 {
-    if (m_loggingOut || !m_state)
+    // Holds no pointer to the controller: it is usually gone before the core has stopped.
+    if (!state || state->loggingOut())
         co_return;
-    QPointer<ProfileController> self(this);
-    m_loggingOut = true;
-    Q_EMIT loggingOutChanged();
+    MessageBar *bar = MessageBar::instance();
+    bool signedOut = false;
     try {
-        co_await m_state->logout();
+        signedOut = co_await state->logout();
     } catch (...) {
-        if (self) {
-            m_loggingOut = false;
-            Q_EMIT loggingOutChanged();
-            Q_EMIT message(QStringLiteral("退出登录失败，请稍后再试"));
-        }
+        bar->show(QStringLiteral("退出登录失败，请稍后再试"));
         co_return;
     }
-    if (!self)
+    if (!state)
         co_return;
-    m_loggingOut = false;
-    Q_EMIT loggingOutChanged();
+    const QString stopError = state->proxyErrorText();
+    if (!signedOut) {
+        bar->show(QStringLiteral("代理仍在运行，未退出登录：") + stopError);
+        co_return;
+    }
     // Nothing beneath the login screen: back cannot return into the account.
-    if (m_router)
-        m_router->pushAndClear(QStringLiteral("/login"));
+    if (router)
+        router->pushAndClear(QStringLiteral("/login"));
+    if (!stopError.isEmpty())
+        bar->show(stopError); // the core did stop, but not as asked
 }

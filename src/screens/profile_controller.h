@@ -19,7 +19,6 @@ class ProfileController : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(bool loggingOut READ loggingOut NOTIFY loggingOutChanged)
 
 public:
     using Opener = std::function<bool(const QUrl &)>;
@@ -31,15 +30,16 @@ public:
     void setRouter(Router *router) { m_router = router; }
     void setOpener(Opener opener) { m_opener = std::move(opener); }
 
-    bool loggingOut() const { return m_loggingOut; }
-
     Q_INVOKABLE void copyUuid(const QString &uuid);
     // Opens the link in the browser; when that fails, or the link gives no
     // web address, copies it as configured and says so.
     Q_INVOKABLE void openAd(const QString &link);
-    // Signs out (stopping the proxy) and leaves only "/login" on the route stack.
+    // Signs out (stopping the proxy) and leaves only "/login" on the route
+    // stack. The sign-out runs to its end even when the screen goes meanwhile
+    // (the user may switch pages while the core stops); its failures go to the
+    // window's message bar, which outlives the screen.
     Q_INVOKABLE void logout();
-    QCoro::Task<> logoutTask();
+    QCoro::Task<> logoutTask() { return _signOut(m_state, m_router); }
 
     // The link trimmed, with "https://" in front unless it starts with
     // http:// or https://; none when empty or without a host.
@@ -47,11 +47,11 @@ public:
 
 Q_SIGNALS:
     void message(const QString &text);
-    void loggingOutChanged();
 
 private:
     QPointer<AppState> m_state;
     QPointer<Router> m_router;
     Opener m_opener;
-    bool m_loggingOut = false;
+
+    static QCoro::Task<> _signOut(QPointer<AppState> state, QPointer<Router> router);
 };

@@ -77,8 +77,14 @@ int RegionNodesModel::sortLatency(const ServerNode &node)
 
 void RegionNodesModel::sourceRowsChanged()
 {
-    std::vector<std::shared_ptr<ServerNode>> all;
     const NodeListModel *source = nodes();
+    // A refresh empties the rows until its answer comes: the chips and the
+    // chosen region wait for it, so a region still offered stays chosen.
+    if (source && source->awaitingList()) {
+        countMayHaveChanged();
+        return;
+    }
+    std::vector<std::shared_ptr<ServerNode>> all;
     for (int row = 0; source && row < source->count(); ++row)
         all.push_back(source->sharedNodeAt(row));
     const QStringList chips = QStringList{kAllRegions} + presentRegions(all);
@@ -86,7 +92,7 @@ void RegionNodesModel::sourceRowsChanged()
         m_regionChips = chips;
         Q_EMIT regionChipsChanged();
     }
-    // A region that disappeared with a reload falls back to all regions.
+    // A region that disappeared with a reload (or a failed one) falls back to all regions.
     if (!m_regionChips.contains(m_region))
         setRegion(kAllRegions);
     countMayHaveChanged();

@@ -52,6 +52,7 @@ class AppState : public QObject
     Q_PROPERTY(QString proxyTrafficDisplay READ proxyTrafficDisplay NOTIFY changed)
     Q_PROPERTY(double uplinkBytes READ uplinkBytes NOTIFY changed)
     Q_PROPERTY(double downlinkBytes READ downlinkBytes NOTIFY changed)
+    Q_PROPERTY(bool loggingOut READ loggingOut NOTIFY changed)
 
 public:
     static inline const QString kGlobalMode = QStringLiteral("全局代理");
@@ -109,6 +110,8 @@ public:
     Q_INVOKABLE void setProxyMode(const QString &mode);
     // Starts (after a reachability check of the node) or stops the proxy.
     // Never fails: a failure becomes `proxyError`. Notifies once, at the end.
+    // A stop asked for while a start is still checking its node cancels that
+    // start: it never reaches the controller.
     QCoro::Task<> setConnected(bool connect);
     Q_INVOKABLE void requestConnected(bool connect);
     // Re-reads the controller status; overlapping calls are dropped.
@@ -126,9 +129,12 @@ public:
     bool proxyTickerActive() const { return m_proxyTicker != nullptr; }
 
     // Signs out: stops the proxy (the login screen has no control for it),
-    // then clears the stored login. A failed stop becomes `proxyError` and does
-    // not keep the user signed in.
-    QCoro::Task<> logout();
+    // then clears the stored login and returns true. When the stop fails
+    // (`proxyError` says why) and the controller still reports the core
+    // running, or cannot tell, the login stays and the result is false.
+    // A failure to clear the login reaches the caller.
+    QCoro::Task<bool> logout();
+    bool loggingOut() const { return m_loggingOut; }
 
     // The restore the splash screen runs: theme, stored login, proxy status (no notification).
     QCoro::Task<> initializeSession();
@@ -185,6 +191,7 @@ private:
     void _onProxyTick();
     static QString _proxyErrorMessage(std::exception_ptr error);
     std::optional<QString> _userUuid() const;
+    QCoro::Task<bool> _coreStillRuns();
 
     AppServices m_services;
 
@@ -211,6 +218,8 @@ private:
     std::unique_ptr<QTimer> m_proxyTicker;
     int m_proxyTickCount = 0;
     bool m_syncingProxyStatus = false;
+    quint64 m_stopRequests = 0;
+    bool m_loggingOut = false;
     std::chrono::milliseconds m_tickInterval{1000};
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
 };

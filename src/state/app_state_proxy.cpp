@@ -22,6 +22,9 @@ void AppState::setProxyMode(const QString &mode)
 QCoro::Task<> AppState::setConnected(bool connect)
 {
     QPointer<AppState> self(this);
+    if (!connect)
+        ++m_stopRequests;
+    const quint64 stopsBefore = m_stopRequests;
     try {
         ProxyStatus status;
         if (connect) {
@@ -32,6 +35,8 @@ QCoro::Task<> AppState::setConnected(bool connect)
                 const std::optional<int> latency = co_await m_latencyProbe.probeNode(*node);
                 if (!self)
                     co_return;
+                if (m_stopRequests != stopsBefore)
+                    co_return; // stopped while the node was checked: the stop has the last word
                 if (!latency)
                     throw ProxyPreflightException(QStringLiteral("节点不可达: ") + node->host + u':' + QString::number(node->port));
                 node->latencyMs = latency;

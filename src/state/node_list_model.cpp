@@ -37,6 +37,11 @@ const ServerNode *NodeListModel::nodeAt(int row) const
     return row >= 0 && row < count() ? m_nodes[size_t(row)].get() : nullptr;
 }
 
+bool NodeListModel::awaitingList() const
+{
+    return m_state && !m_state->nodes().hasData() && !m_state->nodes().hasError();
+}
+
 int NodeListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : count();

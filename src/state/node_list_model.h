@@ -46,6 +46,9 @@ public:
     int count() const { return int(m_nodes.size()); }
     const ServerNode *nodeAt(int row) const;
     std::shared_ptr<ServerNode> sharedNodeAt(int row) const { return nodeAt(row) ? m_nodes[size_t(row)] : nullptr; }
+    // A reload is under way and no list (nor failure) is known: the empty
+    // rows say nothing about which nodes exist.
+    bool awaitingList() const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -4,21 +4,27 @@
 
 namespace {
 
+// The dark shades keep each colour's hue at a lightness that reads on the dark cards.
+constexpr quint32 kGreen = 0xFF166534, kGreenDark = 0xFF57DB89;
+constexpr quint32 kOrange = 0xFFFF9F0A, kRed = 0xFFFF453A, kGrey = 0xFF8E8E93;
+
 struct LoadClass
 {
     const char16_t *prefix;
     quint32 text;
     quint32 fill;
+    quint32 darkText;
+    quint32 darkFill;
 };
 
 constexpr std::array<LoadClass, 5> kLoadClasses = {{
-    {u"负载最低", 0xFF166534, 0x1A166534},
-    {u"低负载", 0xFF166534, 0x1A166534},
-    {u"中负载", 0xFFB9730A, 0x1FFF9F0A},
-    {u"高负载", 0xFFD32F25, 0x1FFF453A},
-    {u"最高负载", 0xFFD32F25, 0x1FFF453A},
+    {u"负载最低", kGreen, 0x1A166534, kGreenDark, 0x2657DB89},
+    {u"低负载", kGreen, 0x1A166534, kGreenDark, 0x2657DB89},
+    {u"中负载", 0xFFB9730A, 0x1FFF9F0A, 0xFFF3A125, 0x26F3A125},
+    {u"高负载", 0xFFD32F25, 0x1FFF453A, 0xFFE8837D, 0x26E8837D},
+    {u"最高负载", 0xFFD32F25, 0x1FFF453A, 0xFFE8837D, 0x26E8837D},
 }};
-constexpr LoadClass kUnknownLoad{u"", 0xFF8E8E93, 0x148E8E93};
+constexpr LoadClass kUnknownLoad{u"", kGrey, 0x148E8E93, kGrey, 0x108E8E93};
 
 const LoadClass &classify(const QString &label)
 {
@@ -33,25 +39,28 @@ const LoadClass &classify(const QString &label)
 
 namespace AppColors {
 
-QColor latencyColor(std::optional<int> ms)
+QColor latencyColor(std::optional<int> ms, Brightness brightness)
 {
+    // Orange, red and grey already read on the dark cards.
     if (!ms || *ms < 0)
-        return QColor::fromRgba(0xFF8E8E93);
+        return QColor::fromRgba(kGrey);
     if (*ms <= 200)
-        return QColor::fromRgba(0xFF166534);
+        return QColor::fromRgba(brightness == Brightness::dark ? kGreenDark : kGreen);
     if (*ms <= 300)
-        return QColor::fromRgba(0xFFFF9F0A);
-    return QColor::fromRgba(0xFFFF453A);
+        return QColor::fromRgba(kOrange);
+    return QColor::fromRgba(kRed);
 }
 
-QColor loadColor(const QString &label)
+QColor loadColor(const QString &label, Brightness brightness)
 {
-    return QColor::fromRgba(classify(label).text);
+    const LoadClass &entry = classify(label);
+    return QColor::fromRgba(brightness == Brightness::dark ? entry.darkText : entry.text);
 }
 
-QColor loadBgColor(const QString &label)
+QColor loadBgColor(const QString &label, Brightness brightness)
 {
-    return QColor::fromRgba(classify(label).fill);
+    const LoadClass &entry = classify(label);
+    return QColor::fromRgba(brightness == Brightness::dark ? entry.darkFill : entry.fill);
 }
 
 } // namespace AppColors

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "theme/app_palette.h"
+
 #include <QColor>
 #include <QString>
 #include <optional>
 
-// Fixed semantic colours: they encode latency and load and do not follow the theme.
+// Fixed semantic colours: they encode latency and load and do not follow the
+// theme. The dark variants use lighter shades of the same hues, so that each
+// level still reads (4.5:1) on the dark cards.
 namespace AppColors {
 
-QColor latencyColor(std::optional<int> ms);
+QColor latencyColor(std::optional<int> ms, Brightness brightness = Brightness::light);
 // `label` is a node's load badge text, such as "中负载 62%".
-QColor loadColor(const QString &label);
-QColor loadBgColor(const QString &label);
+QColor loadColor(const QString &label, Brightness brightness = Brightness::light);
+QColor loadBgColor(const QString &label, Brightness brightness = Brightness::light);
 
 } // namespace AppColors
 

@@ -97,3 +97,33 @@ AppPalette resolve(AppThemeId themeId, Brightness brightness)
 }
 
 } // namespace AppPalettes
+
+QColor AppPalette::colour(PaletteRole role) const
+{
+    switch (role) {
+    case PaletteRole::primary:
+        return primary;
+    case PaletteRole::secondary:
+        return secondary;
+    case PaletteRole::primaryTint:
+        return primaryTint;
+    case PaletteRole::secondaryTint:
+        return secondaryTint;
+    }
+    return primary;
+}
+
+QString AppPalette::roleName(PaletteRole role)
+{
+    switch (role) {
+    case PaletteRole::primary:
+        return QStringLiteral("primary");
+    case PaletteRole::secondary:
+        return QStringLiteral("secondary");
+    case PaletteRole::primaryTint:
+        return QStringLiteral("primaryTint");
+    case PaletteRole::secondaryTint:
+        return QStringLiteral("secondaryTint");
+    }
+    return QStringLiteral("primary");
+}

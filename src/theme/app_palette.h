@@ -7,6 +7,9 @@
 
 enum class Brightness { light, dark };
 
+// Palette colours that other data refers to by their role (the profile menu's icons).
+enum class PaletteRole { primary, secondary, primaryTint, secondaryTint };
+
 // The colours of one theme in one brightness. Immutable; `lerp` mixes two
 // palettes while the theme animates.
 struct AppPalette
@@ -27,6 +30,9 @@ struct AppPalette
     std::array<QColor, 2> panelGradient;
 
     std::array<QColor, 2> primaryGradient() const { return {primary, primaryDeep}; }
+    QColor colour(PaletteRole role) const;
+    // The role's name, which is also its property name on the QML `Theme`.
+    static QString roleName(PaletteRole role);
     // Every colour mixed linearly at t; the theme id switches at the midpoint.
     AppPalette lerp(const AppPalette &other, double t) const;
     bool operator==(const AppPalette &) const = default;

@@ -153,19 +153,26 @@ void AppTheme::retarget()
     m_animation.start();
 }
 
-QColor AppTheme::latencyColor(int ms)
+namespace {
+Brightness brightnessOf(bool dark)
 {
-    return AppColors::latencyColor(ms < 0 ? std::nullopt : std::optional<int>(ms));
+    return dark ? Brightness::dark : Brightness::light;
+}
+} // namespace
+
+QColor AppTheme::latencyColor(int ms, bool dark)
+{
+    return AppColors::latencyColor(ms < 0 ? std::nullopt : std::optional<int>(ms), brightnessOf(dark));
 }
 
-QColor AppTheme::loadColor(const QString &label)
+QColor AppTheme::loadColor(const QString &label, bool dark)
 {
-    return AppColors::loadColor(label);
+    return AppColors::loadColor(label, brightnessOf(dark));
 }
 
-QColor AppTheme::loadBgColor(const QString &label)
+QColor AppTheme::loadBgColor(const QString &label, bool dark)
 {
-    return AppColors::loadBgColor(label);
+    return AppColors::loadBgColor(label, brightnessOf(dark));
 }
 
 QColor AppTheme::glowColor(const QColor &color)

@@ -91,10 +91,15 @@ public:
     void setBrightness(Brightness brightness);
     bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
 
-    // Fixed semantic colours; a negative latency means "not measured".
-    Q_INVOKABLE static QColor latencyColor(int ms);
-    Q_INVOKABLE static QColor loadColor(const QString &label);
-    Q_INVOKABLE static QColor loadBgColor(const QString &label);
+    // Fixed semantic colours, in the shade of the given brightness; a negative
+    // latency means "not measured". Bindings pass `Theme.dark`, so that they
+    // follow a switch of brightness; without it the current one is used.
+    Q_INVOKABLE static QColor latencyColor(int ms, bool dark);
+    Q_INVOKABLE QColor latencyColor(int ms) const { return latencyColor(ms, dark()); }
+    Q_INVOKABLE static QColor loadColor(const QString &label, bool dark);
+    Q_INVOKABLE QColor loadColor(const QString &label) const { return loadColor(label, dark()); }
+    Q_INVOKABLE static QColor loadBgColor(const QString &label, bool dark);
+    Q_INVOKABLE QColor loadBgColor(const QString &label) const { return loadBgColor(label, dark()); }
     Q_INVOKABLE static QColor glowColor(const QColor &color);
 
     QString themeIdText() const { return AppThemeIds::storedId(m_current.palette.themeId); }

@@ -111,6 +111,45 @@ private Q_SLOTS:
         QCOMPARE(bodyOf(m_panel->requests[2]), QByteArray(R"({"id":7})"));
     }
 
+    // Every read and the code generation: method, path, query, token, no body.
+    void requestsOnTheWire_data()
+    {
+        QTest::addColumn<int>("call");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("ticket list") << 0 << QByteArray("GET") << "/api/v1/user/ticket/fetch" << "";
+        QTest::newRow("ticket detail") << 1 << QByteArray("GET") << "/api/v1/user/ticket/fetch" << "id=9";
+        QTest::newRow("invite data") << 2 << QByteArray("GET") << "/api/v1/user/invite/fetch" << "";
+        QTest::newRow("agent statistics") << 3 << QByteArray("GET") << "/api/v1/user/invite/agentStats" << "";
+        QTest::newRow("new invite code") << 4 << QByteArray("POST") << "/api/v1/user/invite/save" << "";
+    }
+
+    void requestsOnTheWire()
+    {
+        QFETCH(int, call);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QString, query);
+        m_panel->answerWith(json(R"({"data":{"id":9,"code":"c"}})"));
+        TicketRepository tickets(m_session->api);
+        InviteRepository invites(m_session->api);
+        switch (call) {
+        case 0: runSync(tickets.fetchTickets()); break;
+        case 1: runSync(tickets.fetchTicketDetail(9)); break;
+        case 2: runSync(invites.fetchInvite()); break;
+        case 3: runSync(invites.fetchAgentStats()); break;
+        case 4: runSync(invites.generateCode()); break;
+        }
+        QCOMPARE(m_panel->requests.size(), size_t(1));
+        const RecordedRequest &request = m_panel->requests.front();
+        QCOMPARE(request.method, method);
+        QCOMPARE(request.path, path);
+        QCOMPARE(request.query, query);
+        QCOMPARE(request.header("authorization"), QByteArray("Bearer tok"));
+        QVERIFY(request.body.isEmpty());
+    }
+
     void ticketAnswers()
     {
         TicketRepository tickets(m_session->api);

@@ -182,11 +182,41 @@ private Q_SLOTS:
         QVERIFY(one(QStringLiteral("newTicketButton")));
     }
 
+    // Each row shows its subject as the panel sent it (markup stays text) and
+    // the status label in its list colour.
     void ticketRows()
     {
-        m_tickets.list = {ticket(1, 0), ticket(2, 2), ticket(3, 1)};
+        m_tickets.list = {ticket(1, 0), ticket(2, 2), ticket(3, 1), ticket(4, 7)};
+        m_tickets.list[0].subject = QStringLiteral("<b>x</b>");
+        m_tickets.list[1].subject = QStringLiteral("<img src=\"http://127.0.0.1:9/track.png\">");
         QVERIFY(show(QStringLiteral("screens/sub/TicketScreen.qml")));
-        QCOMPARE(visibleNamed(m_root.get(), QStringLiteral("ticketRow")).size(), 3);
+        const QList<QQuickItem *> rows = visibleNamed(m_root.get(), QStringLiteral("ticketRow"));
+        QCOMPARE(rows.size(), 4);
+
+        const QColor themeAccent = m_engine->singletonInstance<QObject *>(qmlTypeId("Veyra", 1, 0, "Theme"))
+                                       ->property("accent").value<QColor>();
+        struct Expected { QString subject; QString label; QColor colour; };
+        const QList<Expected> expected{
+            {QStringLiteral("<b>x</b>"), QStringLiteral("处理中"), QColor::fromRgba(0xFFB9730A)},
+            {QStringLiteral("<img src=\"http://127.0.0.1:9/track.png\">"), QStringLiteral("已回复"), themeAccent},
+            {QStringLiteral("工单 3"), QStringLiteral("已关闭"), QColor::fromRgba(0xFF9A9AA0)},
+            {QStringLiteral("工单 4"), QStringLiteral("未知"), QColor::fromRgba(0xFFB9730A)},
+        };
+        QList<QQuickItem *> ordered = rows;
+        std::sort(ordered.begin(), ordered.end(), [](QQuickItem *a, QQuickItem *b) {
+            return a->mapToScene({}).y() < b->mapToScene({}).y();
+        });
+        for (int i = 0; i < ordered.size(); ++i) {
+            QQuickItem *subject = visibleNamed(ordered[i], QStringLiteral("ticketSubject")).value(0);
+            QQuickItem *badge = visibleNamed(ordered[i], QStringLiteral("ticketStatus")).value(0);
+            QVERIFY(subject && badge);
+            QCOMPARE(subject->property("textFormat").toInt(), int(Qt::PlainText));
+            QCOMPARE(subject->property("text").toString(), expected[i].subject);
+            // Laid out as the literal text: as wide as its characters, not an image or one bold letter.
+            QVERIFY2(subject->property("implicitWidth").toReal() > 40, qPrintable(expected[i].subject));
+            QCOMPARE(badge->property("shownLabel").toString(), expected[i].label);
+            QCOMPARE(badge->property("shownColor").value<QColor>(), expected[i].colour);
+        }
     }
 
     void closedTicketHidesTheReply()
@@ -228,13 +258,23 @@ private Q_SLOTS:
         QVERIFY(!one(QStringLiteral("copyCodeButton")));
     }
 
+    // Level 0: no statistics and no balance, the application offered instead.
     void agentWithoutLevel()
     {
         m_invites.stats = AgentStats();
+        m_invites.stats.todayInvites = 7; // figures the panel may send anyway stay hidden
+        m_invites.stats.agentCommissionBalance = 1234;
         QVERIFY(show(QStringLiteral("screens/sub/AgentScreen.qml")));
         QQuickItem *body = one(QStringLiteral("agentBody"));
         QVERIFY(body);
         QCOMPARE(body->property("mode").toString(), QStringLiteral("value"));
+        QCOMPARE(one(QStringLiteral("agentHeader"))->property("subtitle").toString(), QStringLiteral("推广赚取佣金，邀请会员注册订阅"));
+        QVERIFY(!one(QStringLiteral("agentStatsGrid")));
+        QVERIFY(!one(QStringLiteral("agentBalance")));
+        QQuickItem *apply = one(QStringLiteral("agentApplyButton"));
+        QVERIFY(apply);
+        QCOMPARE(apply->property("label").toString(), QStringLiteral("申请成为代理（提交工单）"));
+        QVERIFY(!one(QStringLiteral("agentInviteButton")));
     }
 
     void profileWithUnlimitedTraffic()

@@ -168,12 +168,12 @@ private Q_SLOTS:
         runSync(agent.loadTask());
         QVERIFY(agent.isAgent());
         QCOMPARE(agent.headerText(), QStringLiteral("当前等级：普通代理 · 40%"));
-        const QVariantList boxes = agent.statBoxes();
-        QCOMPARE(boxes.size(), 6);
-        QCOMPARE(boxes[0].toMap().value(QStringLiteral("label")), QVariant(QStringLiteral("今日邀请")));
-        QCOMPARE(boxes[0].toMap().value(QStringLiteral("value")), QVariant(QStringLiteral("2 人")));
-        QCOMPARE(boxes[1].toMap().value(QStringLiteral("value")), QVariant(QStringLiteral("¥39.80")));
-        QCOMPARE(boxes[5].toMap().value(QStringLiteral("label")), QVariant(QStringLiteral("累计充值")));
+        // Every box, in grid order: the demo agent's figures from the panel.
+        QStringList boxes;
+        for (const QVariant &box : agent.statBoxes())
+            boxes << box.toMap().value(QStringLiteral("label")).toString() + u'=' + box.toMap().value(QStringLiteral("value")).toString();
+        QCOMPARE(boxes, (QStringList{"今日邀请=2 人", "今日充值=¥39.80", "本月人数=11 人", "本月充值=¥258.70",
+                                     "累计人数=37 人", "累计充值=¥963.40"}));
         QCOMPARE(agent.commissionText(), QStringLiteral("¥86.50"));
         QVERIFY(agent.rulesText().startsWith(QStringLiteral("代理分成等级\n\n普通代理")));
 

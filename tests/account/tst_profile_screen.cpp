@@ -12,7 +12,10 @@
 #include "panel_sim_process.h"
 #include "run_sync.h"
 
+#include "app/message_bar.h"
+
 #include <QClipboard>
+#include <QCoroTimer>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -22,12 +25,16 @@ using namespace AccountFixture;
 
 namespace {
 
-// A core that is running until it is stopped.
+// A core that is running until it is stopped. A stop can take its time, and
+// can fail with the core still running or with the core gone all the same.
 class RunningCore : public ProxyController
 {
 public:
+    enum class StopFailure { none, coreStillRuns, coreGoneAnyway };
     int stops = 0;
     bool running = true;
+    std::chrono::milliseconds stopTakes{0};
+    StopFailure stopFailure = StopFailure::none;
 
     QCoro::Task<ProxyStatus> start(const ServerNode &, QString, std::optional<QString>) override
     {
@@ -37,6 +44,12 @@ public:
     QCoro::Task<ProxyStatus> stop() override
     {
         ++stops;
+        if (stopTakes.count() > 0)
+            co_await QCoro::sleepFor(stopTakes);
+        if (stopFailure != StopFailure::none) {
+            running = stopFailure == StopFailure::coreStillRuns;
+            throw ProxyException(QStringLiteral("CORE_STOP_FAILED"), QStringLiteral("停止代理失败"), QStringLiteral("kill refused"));
+        }
         running = false;
         co_return current();
     }
@@ -61,6 +74,51 @@ public:
     QCoro::Task<UserProfile> fetchProfile() override { co_return UserProfile::fromSubscribeAndInfo(subscribe); }
 };
 
+// Signed in to the simulator with a running core, on the main route.
+struct SignedIn
+{
+    SignedIn()
+        : tokens{std::shared_ptr<KeyValueStore>(defaultKeyValueStore()), fixedHardwareId()}
+        , api(tokens, {startedSim(sim).baseUrl()})
+        , auth(api, tokens)
+        , state(services())
+        , router(nullptr)
+    {
+        runSync(auth.login(kDemoEmail, kDemoPassword, false));
+        runSync(state.syncProxyStatus());
+        router.pushAndClear(QStringLiteral("/"));
+        router.replace(QStringLiteral("/main"));
+    }
+
+    static PanelSimProcess &startedSim(PanelSimProcess &sim)
+    {
+        if (!sim.start({QStringLiteral("--quiet")}))
+            qFatal("panel-sim: %s", qPrintable(sim.errorString()));
+        return sim;
+    }
+    AppServices services()
+    {
+        AppServices result;
+        result.authRepository = &auth;
+        result.proxyController = &core;
+        result.tokenStore = &tokens;
+        return result;
+    }
+    std::optional<QString> stored(const char *key) const
+    {
+        const std::unique_ptr<KeyValueStore> file = defaultKeyValueStore();
+        return runSync(file->read(QString::fromLatin1(key)));
+    }
+
+    PanelSimProcess sim;
+    TokenStore tokens;
+    ApiClient api;
+    AuthRepository auth;
+    RunningCore core;
+    AppState state;
+    Router router;
+};
+
 QString lastMessage(const QSignalSpy &spy)
 {
     return spy.isEmpty() ? QString() : spy.last().at(0).toString();
@@ -72,7 +130,15 @@ class TestProfileScreen : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_home;
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("LOCALAPPDATA", m_home.path().toUtf8()); // the login is stored here
+    }
+
     void resolveAdUri_data()
     {
         QTest::addColumn<QString>("link");
@@ -175,53 +241,81 @@ private Q_SLOTS:
 
     void logoutStopsTheProxyAndClearsTheLogin()
     {
-        QTemporaryDir home;
-        QVERIFY(home.isValid());
-        qputenv("LOCALAPPDATA", home.path().toUtf8());
-        PanelSimProcess sim;
-        QVERIFY2(sim.start({QStringLiteral("--quiet")}), qPrintable(sim.errorString()));
-
-        TokenStore tokens{std::shared_ptr<KeyValueStore>(defaultKeyValueStore()), fixedHardwareId()};
-        ApiClient api(tokens, {sim.baseUrl()});
-        AuthRepository auth(api, tokens);
-        RunningCore core;
-        AppServices services;
-        services.authRepository = &auth;
-        services.proxyController = &core;
-        services.tokenStore = &tokens;
-        AppState state(services);
-        runSync(auth.login(kDemoEmail, kDemoPassword, false));
-        runSync(state.syncProxyStatus());
-        QVERIFY(state.connected());
-
-        const auto stored = [](const char *key) {
-            const std::unique_ptr<KeyValueStore> file = defaultKeyValueStore();
-            return runSync(file->read(QString::fromLatin1(key)));
-        };
-        QVERIFY(stored("auth_data").has_value());
-        QCOMPARE(stored("email"), std::optional<QString>(kDemoEmail));
-
-        Router router(nullptr);
-        router.pushAndClear(QStringLiteral("/"));
-        router.replace(QStringLiteral("/main"));
-        router.push(QStringLiteral("/profile/ticket"));
+        SignedIn rig;
+        rig.router.push(QStringLiteral("/profile/ticket"));
         ProfileController controller;
-        controller.setState(&state);
-        controller.setRouter(&router);
-        QSignalSpy busy(&controller, &ProfileController::loggingOutChanged);
+        controller.setState(&rig.state);
+        controller.setRouter(&rig.router);
+        QList<bool> busy;
+        connect(&rig.state, &AppState::changed, this, [&] { busy << rig.state.loggingOut(); });
         runSync(controller.logoutTask());
 
-        QCOMPARE(core.stops, 1);
-        QVERIFY(!state.connected());
-        QVERIFY(!state.proxyTickerActive());
-        QVERIFY(!stored("auth_data"));
-        QVERIFY(!stored("email"));
-        QVERIFY(!stored("account_password"));
-        QVERIFY(!tokens.hasToken());
-        QCOMPARE(router.stack(), QStringList{QStringLiteral("/login")});
-        QVERIFY(!router.pop()); // back cannot return into the account
-        QCOMPARE(busy.count(), 2);
-        QVERIFY(!controller.loggingOut());
+        QCOMPARE(rig.core.stops, 1);
+        QVERIFY(!rig.state.connected());
+        QVERIFY(!rig.state.proxyTickerActive());
+        QVERIFY(!rig.stored("auth_data"));
+        QVERIFY(!rig.stored("email"));
+        QVERIFY(!rig.stored("account_password"));
+        QVERIFY(!rig.tokens.hasToken());
+        QCOMPARE(rig.router.stack(), QStringList{QStringLiteral("/login")});
+        QVERIFY(!rig.router.pop()); // back cannot return into the account
+        QVERIFY(busy.contains(true));
+        QVERIFY(!rig.state.loggingOut());
+        QVERIFY(!MessageBar::instance()->shown());
+    }
+
+    // The user switches to another page while the core stops: the screen and
+    // its controller are gone, the sign-out still ends on the login screen.
+    void logoutOutlivesTheScreen()
+    {
+        SignedIn rig;
+        rig.core.stopTakes = std::chrono::milliseconds(300);
+        auto *controller = new ProfileController;
+        controller->setState(&rig.state);
+        controller->setRouter(&rig.router);
+        controller->logout();
+        QVERIFY(rig.state.loggingOut());
+        controller->logout(); // a second press while it runs does nothing
+        delete controller;
+        rig.router.push(QStringLiteral("/profile/orders"));
+
+        QTRY_COMPARE(rig.router.stack(), QStringList{QStringLiteral("/login")});
+        QCOMPARE(rig.core.stops, 1);
+        QVERIFY(!rig.tokens.hasToken());
+        QVERIFY(!rig.state.loggingOut());
+    }
+
+    // A stop that fails is said in the window's message bar; the login stays
+    // while the core still runs.
+    void failedStopIsShown_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<bool>("signedOut");
+        QTest::newRow("core still runs") << int(RunningCore::StopFailure::coreStillRuns) << false;
+        QTest::newRow("core gone all the same") << int(RunningCore::StopFailure::coreGoneAnyway) << true;
+    }
+
+    void failedStopIsShown()
+    {
+        QFETCH(int, failure);
+        QFETCH(bool, signedOut);
+        SignedIn rig;
+        rig.core.stopFailure = RunningCore::StopFailure(failure);
+        MessageBar::instance()->hide();
+        ProfileController controller;
+        controller.setState(&rig.state);
+        controller.setRouter(&rig.router);
+        runSync(controller.logoutTask());
+
+        QVERIFY(MessageBar::instance()->shown());
+        QVERIFY2(MessageBar::instance()->text().contains(QStringLiteral("停止代理失败")), qPrintable(MessageBar::instance()->text()));
+        QCOMPARE(rig.tokens.hasToken(), !signedOut);
+        QCOMPARE(rig.stored("auth_data").has_value(), !signedOut);
+        QCOMPARE(rig.router.stack(), signedOut ? QStringList{QStringLiteral("/login")} : QStringList{QStringLiteral("/main")});
+        QCOMPARE(rig.state.connected(), !signedOut); // shown as it is
+        if (!signedOut)
+            QVERIFY(MessageBar::instance()->text().contains(QStringLiteral("代理仍在运行")));
+        QVERIFY(!rig.state.loggingOut());
     }
 };
 

@@ -13,6 +13,8 @@
 
 #include <QMap>
 
+#include <functional>
+
 #include <memory>
 
 // The commerce side of the client over one panel: repositories and the app
@@ -42,6 +44,36 @@ public:
         co_return;
     }
     QMap<QString, QString> values;
+};
+
+// The panel's orders, counting what is asked; a test can act just before a
+// payment is sent.
+class CountingOrders : public OrderRepository
+{
+public:
+    using OrderRepository::OrderRepository;
+    int fetches = 0;
+    int creates = 0;
+    int checkouts = 0;
+    std::function<void()> beforeCheckout;
+
+    QCoro::Task<OrderList> fetchOrders() override
+    {
+        ++fetches;
+        return OrderRepository::fetchOrders();
+    }
+    QCoro::Task<QString> createOrder(const Plan &plan, BillingCycle cycle, QString couponCode) override
+    {
+        ++creates;
+        return OrderRepository::createOrder(plan, cycle, std::move(couponCode));
+    }
+    QCoro::Task<nlohmann::ordered_json> checkoutOrder(QString tradeNo, QString method) override
+    {
+        ++checkouts;
+        if (beforeCheckout)
+            beforeCheckout();
+        co_return co_await OrderRepository::checkoutOrder(std::move(tradeNo), std::move(method));
+    }
 };
 
 // Lets a test send notifications of its own.
@@ -87,7 +119,7 @@ struct Client
     AuthRepository auth;
     UserRepository users;
     PlanRepository plans;
-    OrderRepository orders;
+    CountingOrders orders;
     TestAppState state;
 };
 

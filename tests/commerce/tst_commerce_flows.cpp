@@ -4,6 +4,7 @@
 #include "panel_sim_process.h"
 #include "screens/orders_controller.h"
 #include "screens/plan_confirm_controller.h"
+#include "app/message_bar.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -49,20 +50,6 @@ int pendingCount(const OrderList &orders)
 {
     return int(std::count_if(orders.begin(), orders.end(), [](const OrderItem &order) { return order.isPending(); }));
 }
-
-// Lets a test act just before the payment is sent.
-class HookedOrders : public OrderRepository
-{
-public:
-    using OrderRepository::OrderRepository;
-    std::function<void()> beforeCheckout;
-    QCoro::Task<nlohmann::ordered_json> checkoutOrder(QString tradeNo, QString method) override
-    {
-        if (beforeCheckout)
-            beforeCheckout();
-        co_return co_await OrderRepository::checkoutOrder(tradeNo, method);
-    }
-};
 
 } // namespace
 
@@ -156,6 +143,17 @@ private Q_SLOTS:
         QVERIFY(m_client->state.profile().data());
         QCOMPARE(m_client->state.profile().data()->planId, std::optional<qint64>(1));
         QVERIFY(m_browser.opened.isEmpty());
+
+        // One more press buys the same plan again only after a question.
+        QSignalSpy asked(controller.get(), &PlanConfirmController::repeatPurchaseQuestion);
+        const int creates = m_client->orders.creates;
+        runSync(controller->submitTask());
+        QCOMPARE(asked.count(), 1);
+        QVERIFY(asked.at(0).at(0).toString().contains(QStringLiteral("体验月卡")));
+        QCOMPARE(m_client->orders.creates, creates);
+        runSync(controller->submitTask(true)); // "再次购买"
+        QCOMPARE(m_client->orders.creates, creates + 1);
+        QCOMPARE(asked.count(), 1);
     }
 
     void gatewayOpensThePayPage_data()
@@ -268,9 +266,14 @@ private Q_SLOTS:
         QCOMPARE(controller->priceText(), QStringLiteral("—"));
         QCOMPARE(controller->submitLabel(), QStringLiteral("确认支付 —"));
         QVERIFY(!controller->canSubmit());
-        const int before = int(panelOrders().size());
+        const CountingOrders &orders = m_client->orders;
+        const int fetchesBefore = orders.fetches;
+        controller->selectMethod(-1);
         runSync(controller->submitTask());
-        QCOMPARE(int(panelOrders().size()), before);
+        // Refused before asking the panel (which would refuse a zero price by itself).
+        QCOMPARE(orders.fetches, fetchesBefore);
+        QCOMPARE(orders.creates, 0);
+        QCOMPARE(orders.checkouts, 0);
 
         // Without plans there is nothing to confirm.
         Client signedOut(m_sim.baseUrl());
@@ -279,29 +282,28 @@ private Q_SLOTS:
         QVERIFY(!empty.hasPlan());
     }
 
+    // The user closes the screen just as a gateway payment is sent: the order
+    // is still paid for, but no message is shown and no page opened.
     void leavingWhileTheCheckoutRunsIsQuiet()
     {
         startPanel();
-        HookedOrders hooked(m_client->api);
-        AppServices services = m_client->services();
-        services.orderRepository = &hooked;
-        TestAppState state(services);
-        runSync(state.loadPlans());
-        state.selectPlan(QStringLiteral("1"));
-        auto controller = std::make_unique<PlanConfirmController>();
-        controller->setState(&state);
-        runSync(controller->loadMethods());
-        controller->selectMethod(-1);
-        QSignalSpy messages(controller.get(), &PlanConfirmController::message);
-        // The user closes the screen just as the payment is sent.
-        hooked.beforeCheckout = [&] { controller.reset(); };
+        auto *controller = confirmation().release();
+        controller->selectMethod(1); // answers with a pay page
+        QObject::connect(controller, &PlanConfirmController::message, MessageBar::instance(), &MessageBar::show); // as the view does
+        MessageBar::instance()->hide();
+        bool goneBeforeTheAnswer = false;
+        m_client->orders.beforeCheckout = [&] {
+            delete controller;
+            goneBeforeTheAnswer = true;
+        };
 
         // The submission's task outlives the controller that started it.
         runSync(controller->submitTask());
-        QVERIFY(!controller);
-        QVERIFY(messages.isEmpty());
-        // What the user confirmed is still paid.
-        QCOMPARE(panelOrders().front().status, 3);
+        QVERIFY(goneBeforeTheAnswer);
+        QCOMPARE(m_client->orders.checkouts, 1);
+        QVERIFY(!MessageBar::instance()->shown());
+        QVERIFY(m_browser.opened.isEmpty());
+        QCOMPARE(panelOrders().front().status, 0); // created and sent to the gateway
     }
 
     void ordersListPayAndCancel()
@@ -342,11 +344,13 @@ private Q_SLOTS:
         const auto screen = ordersScreen();
         const QString pending = screen->orders()->orders().front().tradeNo;
         QSignalSpy messages(screen.get(), &OrdersController::message);
+        const int fetchesBefore = m_client->orders.fetches;
         runSync(screen->repayTask(pending));
         runSync(screen->payTask(pending, QStringLiteral("2")));
         QCOMPARE(m_browser.opened, QStringList{m_sim.baseUrl() + QStringLiteral("/pay/") + pending});
         QCOMPARE(texts(messages), QStringList{"已打开支付页面，完成后请刷新订单"});
-        QTRY_VERIFY(screen->hasData()); // reloaded
+        QCOMPARE(m_client->orders.fetches, fetchesBefore + 1); // read again
+        QTRY_VERIFY(screen->hasData());
 
         // A refusal keeps the list and frees the buttons.
         m_client->state.selectPlan(QStringLiteral("3"));

@@ -97,8 +97,27 @@ private Q_SLOTS:
         QCOMPARE(names(rows).first(), QStringLiteral("Delta"));
     }
 
-    void aRegionThatDisappearsFallsBackToAll()
+    // A refresh empties the list until its answer comes; the chosen region
+    // falls back only when the answer no longer has it.
+    void chosenRegionAcrossAReload_data()
     {
+        QTest::addColumn<bool>("dropEurope");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QString>("region");
+        QTest::addColumn<QStringList>("chips");
+        QTest::addColumn<int>("rowCount");
+        QTest::newRow("still present") << false << false << "欧洲" << QStringList{"全部", "亚洲", "欧洲", "美洲"} << 1;
+        QTest::newRow("disappeared") << true << false << "全部" << QStringList{"全部", "亚洲", "美洲"} << 4;
+        QTest::newRow("reload failed") << false << true << "全部" << QStringList{"全部"} << 0;
+    }
+
+    void chosenRegionAcrossAReload()
+    {
+        QFETCH(bool, dropEurope);
+        QFETCH(bool, fails);
+        QFETCH(QString, region);
+        QFETCH(QStringList, chips);
+        QFETCH(int, rowCount);
         Client client(worldNodes(closedPort()));
         NodeListModel nodes;
         RegionNodesModel rows;
@@ -108,13 +127,16 @@ private Q_SLOTS:
 
         rows.setRegion(QStringLiteral("欧洲"));
         QCOMPARE(names(rows), QStringList{"Zeta"});
-        QCOMPARE(rows.count(), 1);
+        QSignalSpy regionChanges(&rows, &RegionNodesModel::regionChanged);
 
-        client.repository.nodes.erase(client.repository.nodes.begin()); // Zeta goes
+        if (dropEurope)
+            client.repository.nodes.erase(client.repository.nodes.begin()); // Zeta goes
+        client.repository.fails = fails;
         runSync(client.state.loadNodes());
-        QCOMPARE(rows.region(), QStringLiteral("全部"));
-        QCOMPARE(rows.regionChips(), (QStringList{"全部", "亚洲", "美洲"}));
-        QCOMPARE(rows.count(), 4);
+        QCOMPARE(rows.region(), region);
+        QCOMPARE(regionChanges.count(), region == QStringLiteral("欧洲") ? 0 : 1);
+        QCOMPARE(rows.regionChips(), chips);
+        QCOMPARE(rows.count(), rowCount);
     }
 
     void currentNodeFallsBackToTheFirst()

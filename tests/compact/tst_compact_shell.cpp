@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QPointer>
 #include <QTest>
 
 #include <algorithm>
@@ -316,37 +317,61 @@ private Q_SLOTS:
         QVERIFY(!view.find(QStringLiteral("nodeSelectCard")));
         auto *start = view.find(QStringLiteral("homeStartButton"));
         QVERIFY(!start->property("actionable").toBool());
+        auto *controls = view.find<ConnectControlsController>(QStringLiteral("connectControls"));
+        QSignalSpy starting(controls, SIGNAL(startingChanged()));
         QMetaObject::invokeMethod(start, "activate");
         QMetaObject::invokeMethod(view.find(QStringLiteral("homeStopButton")), "activate");
         view.settle();
+        // The button itself refused: no start was asked of the state (which
+        // would have refused too, and said so).
+        QCOMPARE(starting.count(), 0);
+        QCOMPARE(client.state.proxyErrorText(), QString());
+        QVERIFY(!view.bar()->shown());
         QCOMPARE(client.controller.starts, 0);
         QCOMPARE(client.controller.stops, 1);
-        QVERIFY(!view.find<ConnectControlsController>(QStringLiteral("connectControls"))->starting());
     }
 
-    // The pages are made once; the node card and the tabs switch between them,
-    // and the mode sheet changes the pill at once.
+    // The pages are made once and kept: the node card and the tabs switch
+    // between them, a page keeps what the user chose on it, and the shown tab
+    // tapped again changes nothing. The mode sheet changes the pill at once.
     void navigationAndModeSheet()
     {
         CompactClient client(threeNodes(closedPort()));
         View view(kMainShellUrl, client.state);
         runSync(client.state.loadNodes());
         view.settle();
-        auto *pages = view.find(QStringLiteral("compactPages"));
-        const QList<QQuickItem *> before = pages->childItems();
-        QCOMPARE(before.size(), 4);
+        // Objects deep inside each page: a page made again would bring new ones.
+        const QStringList inner{QStringLiteral("homeRefresh"), QStringLiteral("regionNodes"), QStringLiteral("subscriptionSelector"),
+                                QStringLiteral("profileController")};
+        QList<QPointer<QObject>> made;
+        for (const QString &name : inner) {
+            made << view.find<QObject>(name);
+            QVERIFY2(made.last(), qPrintable(name));
+        }
 
         QSignalSpy switched(view.root.get(), SIGNAL(currentIndexChanged()));
         QMetaObject::invokeMethod(view.find(QStringLiteral("nodeSelectCard")), "tapped");
         QCOMPARE(view.root->property("currentIndex").toInt(), 1);
-        auto *nodesTab = view.find(QStringLiteral("navItem_节点"));
-        QTest::mouseClick(&view.window, Qt::LeftButton, {}, nodesTab->mapToScene(QPointF(nodesTab->width() / 2, nodesTab->height() / 2)).toPoint());
-        QCOMPARE(switched.count(), 1); // the shown tab again: nothing
-        auto *homeTab = view.find(QStringLiteral("navItem_首页"));
-        QTest::mouseClick(&view.window, Qt::LeftButton, {}, homeTab->mapToScene(QPointF(homeTab->width() / 2, homeTab->height() / 2)).toPoint());
+        auto *regions = view.find<QObject>(QStringLiteral("regionNodes"));
+        regions->setProperty("region", QStringLiteral("美洲"));
+        const auto tap = [&](const QString &tab) {
+            auto *item = view.find(QStringLiteral("navItem_") + tab);
+            QTest::mouseClick(&view.window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+            view.settle();
+        };
+        tap(QStringLiteral("节点")); // the shown tab again
+        QCOMPARE(switched.count(), 1);
+        QCOMPARE(regions->property("region").toString(), QStringLiteral("美洲"));
+        tap(QStringLiteral("首页"));
         QCOMPARE(view.root->property("currentIndex").toInt(), 0);
-        view.settle();
-        QCOMPARE(pages->childItems(), before);
+        tap(QStringLiteral("订阅"));
+        tap(QStringLiteral("我的"));
+        tap(QStringLiteral("节点"));
+        QCOMPARE(switched.count(), 5);
+        for (int i = 0; i < inner.size(); ++i)
+            QCOMPARE(view.find<QObject>(inner[i]), made[i].data());
+        QCOMPARE(regions->property("region").toString(), QStringLiteral("美洲"));
+        tap(QStringLiteral("首页"));
 
         QCOMPARE(text(view.find(QStringLiteral("proxyModeText"))), QStringLiteral("代理模式：全局代理"));
         QMetaObject::invokeMethod(view.find(QStringLiteral("proxyModePill")), "tapped");
@@ -362,6 +387,71 @@ private Q_SLOTS:
         QCOMPARE(client.state.proxyMode(), AppState::kDirectMode);
         QCOMPARE(text(view.find(QStringLiteral("proxyModeText"))), QStringLiteral("代理模式：直连模式"));
         QVERIFY(!view.find<QObject>(QStringLiteral("proxyModeSheet"))->property("visible").toBool());
+    }
+
+    // The shell starts its loads (the nodes stand for all three) once its
+    // first frame is drawn, not while it is being made.
+    void loadsStartAfterTheFirstFrame()
+    {
+        CompactClient client(threeNodes(closedPort()));
+        AppScope::provide(&client.state);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.addImageProvider(ShadowImageProvider::kId, new ShadowImageProvider);
+        QQuickWindow window;
+        window.resize(400, 800);
+        QQmlComponent component(&engine, QUrl(kMainShellUrl));
+        std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(root, qPrintable(component.errorString()));
+        root->setParentItem(window.contentItem());
+        root->setSize(window.size());
+        QCoreApplication::processEvents();
+        QVERIFY(!client.state.nodes().isLoading() && !client.state.nodes().hasData()); // nothing asked yet
+
+        QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+        window.show();
+        QTRY_VERIFY(frames.count() > 0);
+        QTRY_VERIFY(client.state.nodes().hasData());
+        QCOMPARE(client.repository.fetches, 1);
+        // Later frames start nothing more.
+        root->update();
+        QTest::qWait(50);
+        QCOMPARE(client.repository.fetches, 1);
+    }
+
+    // Pulling the home screen down far enough reloads the nodes, once, and
+    // shows the indicator until the list is back.
+    void pullToRefreshReloadsTheNodes()
+    {
+        CompactClient client(threeNodes(closedPort()));
+        View view(kMainShellUrl, client.state);
+        runSync(client.state.loadNodes());
+        view.settle();
+        const int before = client.repository.fetches;
+        auto *flick = view.find(QStringLiteral("homeFlick"));
+        QVERIFY(flick);
+
+        // A finger's drag, held down all the way (moves sent with the button state).
+        ulong clock = 1000;
+        const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent event(type, at, at, view.window.mapToGlobal(at), button, held, Qt::NoModifier);
+            event.setTimestamp(clock += 16);
+            QCoreApplication::sendEvent(&view.window, &event);
+        };
+        const auto pull = [&](int distance) {
+            const QPointF from = flick->mapToScene(QPointF(flick->width() / 2, 30)); // on the header, not the map
+            send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+            for (int step = 1; step <= 20; ++step)
+                send(QEvent::MouseMove, from + QPointF(0, distance * step / 20.0), Qt::NoButton, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, from + QPointF(0, distance), Qt::LeftButton, Qt::NoButton);
+        };
+        pull(60); // a short pull does not count
+        view.settle();
+        QCOMPARE(client.repository.fetches, before);
+        pull(400);
+        QCOMPARE(client.repository.fetches, before + 1);
+        QTRY_VERIFY(!view.find<QObject>(QStringLiteral("homeRefresh"))->property("refreshing").toBool());
+        QVERIFY(client.state.nodes().hasData());
     }
 
     // Crossing 720 swaps the shells; the running proxy and the selection stay.

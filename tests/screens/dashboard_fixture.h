@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_client.h"
+#include "api/api_exception.h"
 #include "api/node_repository.h"
 #include "api/token_store.h"
 #include "models/node_inference.h"
@@ -36,6 +37,9 @@ public:
     }
     QCoro::Task<std::vector<std::shared_ptr<ServerNode>>> fetchNodes() override
     {
+        ++fetches;
+        if (fails)
+            throw ApiException(QStringLiteral("节点加载失败"), QStringLiteral("API_ERROR"), 500);
         // A fresh copy per fetch, as the panel would hand out.
         std::vector<std::shared_ptr<ServerNode>> copy;
         for (const auto &node : nodes)
@@ -43,6 +47,8 @@ public:
         co_return copy;
     }
     std::vector<std::shared_ptr<ServerNode>> nodes;
+    bool fails = false;
+    int fetches = 0;
 };
 
 // Starts and stops instantly; traffic grows by a fixed step per status call.

@@ -7,6 +7,7 @@
 #include "state/app_state.h"
 #include "storage/key_value_store.h"
 #include "storage/storage_error.h"
+#include "util/detached.h"
 #include "theme/theme_preferences.h"
 
 #include "run_sync.h"
@@ -226,6 +227,29 @@ private Q_SLOTS:
         r.connect();
         QCOMPARE(r.controller.starts, 1);
         QCOMPARE(r.state->proxyErrorText(), QString());
+    }
+
+    // Logout's stop while a start still checks its node: no core may come up after it.
+    void stopCancelsAStartStillCheckingItsNode()
+    {
+        Rig r({loopbackNode(1, m_listener.serverPort())});
+        r.controller.next = runningStatus();
+        bool startDone = false;
+        Detached::start([](AppState *state, bool &done) -> QCoro::Task<> {
+            co_await state->setConnected(true);
+            done = true;
+        }(r.state.get(), startDone));
+        QVERIFY(!startDone); // waiting for the node's port
+        r.controller.next = ProxyStatus();
+        runSync(r.state->setConnected(false));
+        QTRY_VERIFY(startDone);
+        QCOMPARE(r.controller.stops, 1);
+        QCOMPARE(r.controller.starts, 0);
+        QVERIFY(!r.state->connected());
+        QCOMPARE(r.state->proxyErrorText(), QString());
+
+        runSync(r.state->setConnected(true)); // a later start is not affected
+        QCOMPARE(r.controller.starts, 1);
     }
 
     void controllerFailureIsComposed()

@@ -96,7 +96,7 @@ private Q_SLOTS:
     {
         QFETCH(int, ms);
         QFETCH(quint32, colour);
-        QCOMPARE(AppTheme::latencyColor(ms).rgba(), colour);
+        QCOMPARE(AppTheme::latencyColor(ms, false).rgba(), colour);
     }
 
     void loadClasses_data()

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Shapes
 import Veyra
 
 // The compact shell's bottom navigation: outlined icons, filled when active.
@@ -10,10 +11,11 @@ Item {
     signal selected(int index)
 
     readonly property var items: [
-        { label: "首页", icon: HomeIcons.home, activeIcon: HomeIcons.home, outlineStyle: true },
-        { label: "节点", icon: HomeIcons.globeOutline, activeIcon: HomeIcons.globe, outlineStyle: false },
-        { label: "订阅", icon: HomeIcons.receipt, activeIcon: HomeIcons.receipt, outlineStyle: true },
-        { label: "我的", icon: HomeIcons.personOutline, activeIcon: HomeIcons.person, outlineStyle: false }
+        // `outlinePaths`: the outlined form drawn from SVG paths where the font has no glyph for it.
+        { label: "首页", icon: "", activeIcon: HomeIcons.home, outlinePaths: HomeIcons.homeOutlined },
+        { label: "节点", icon: HomeIcons.globeOutline, activeIcon: HomeIcons.globe, outlinePaths: [] },
+        { label: "订阅", icon: "", activeIcon: HomeIcons.receipt, outlinePaths: HomeIcons.receiptOutlined },
+        { label: "我的", icon: HomeIcons.personOutline, activeIcon: HomeIcons.person, outlinePaths: [] }
     ]
 
     implicitHeight: 64
@@ -77,17 +79,40 @@ Item {
                 Column {
                     anchors.centerIn: parent
                     spacing: 2
-                    Icon {
+                    Item {
+                        objectName: "navIcon"
+                        readonly property bool outlinedPaths: !item.active && item.modelData.outlinePaths.length > 0
+                        readonly property color tint: item.active ? Theme.accent : Theme.hintText
                         anchors.horizontalCenter: parent.horizontalCenter
-                        glyph: item.active ? item.modelData.activeIcon : item.modelData.icon
-                        size: 24
-                        readonly property bool outlined: !item.active && item.modelData.outlineStyle
-                        // The font has no outlined house or receipt: the filled glyph's outline stands in.
-                        color: outlined ? "transparent" : item.active ? Theme.accent : Theme.hintText
-                        style: outlined ? Text.Outline : Text.Normal
-                        styleColor: Theme.hintText
+                        width: 24
+                        height: 24
+                        Icon {
+                            visible: !parent.outlinedPaths
+                            anchors.centerIn: parent
+                            glyph: item.active ? item.modelData.activeIcon : item.modelData.icon
+                            size: 24
+                            color: parent.tint
+                        }
+                        Shape {
+                            visible: parent.outlinedPaths
+                            anchors.fill: parent
+                            antialiasing: true
+                            ShapePath {
+                                fillColor: Theme.hintText
+                                strokeColor: "transparent"
+                                fillRule: ShapePath.OddEvenFill
+                                PathSvg { path: item.modelData.outlinePaths[0] || "" }
+                            }
+                            ShapePath {
+                                fillColor: Theme.hintText
+                                strokeColor: "transparent"
+                                fillRule: ShapePath.OddEvenFill
+                                PathSvg { path: item.modelData.outlinePaths[1] || "" }
+                            }
+                        }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: item.modelData.label
                         color: item.active ? Theme.accent : Theme.hintText

@@ -48,6 +48,7 @@ RowLayout {
             }
             Text {
                 id: statusText
+                textFormat: Text.PlainText
                 objectName: "homeStatusText"
                 x: 16
                 width: parent.width - x

@@ -39,6 +39,7 @@ SectionCard {
                 Layout.fillWidth: true
                 spacing: 6
                 Text {
+                    textFormat: Text.PlainText
                     objectName: "nodeCardName"
                     Layout.fillWidth: true
                     text: card.hasNode ? "当前节点：" + card.nodeName : "未选择"
@@ -61,9 +62,10 @@ SectionCard {
                         Layout.alignment: Qt.AlignVCenter
                     }
                     Text {
+                        textFormat: Text.PlainText
                         objectName: "nodeCardLatency"
                         text: NodeDisplay.latencyLabel(card.latencyMs)
-                        color: Theme.latencyColor(card.latencyMs)
+                        color: Theme.latencyColor(card.latencyMs, Theme.dark)
                         font.pixelSize: 12
                         font.weight: Font.DemiBold
                         Accessible.role: Accessible.StaticText

@@ -38,6 +38,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "proxyModeText"
                 text: "代理模式：" + pill.mode
                 color: Theme.headlineText

@@ -109,12 +109,14 @@ BottomSheet {
                         Layout.fillWidth: true
                         spacing: 3
                         Text {
+                            textFormat: Text.PlainText
                             text: row.modelData.label
                             color: Theme.headlineText
                             font.pixelSize: 16
                             font.weight: Font.DemiBold
                         }
                         Text {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: row.modelData.subtitle
                             color: Theme.hintText

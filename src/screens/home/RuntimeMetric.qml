@@ -24,6 +24,7 @@ ColumnLayout {
             color: metric.color
         }
         Text {
+            textFormat: Text.PlainText
             text: metric.label
             color: Theme.hintText
             font.pixelSize: 12
@@ -31,6 +32,7 @@ ColumnLayout {
         }
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "metricValue"
         Layout.fillWidth: true
         horizontalAlignment: Text.AlignHCenter

@@ -29,12 +29,14 @@ SubScaffold {
             spacing: 16
 
             GradientHeader {
+                objectName: "agentHeader"
                 Layout.fillWidth: true
                 title: "代理中心"
                 subtitle: controller.headerText
             }
 
             GridLayout {
+                objectName: "agentStatsGrid"
                 visible: controller.isAgent
                 Layout.fillWidth: true
                 columns: 2
@@ -54,6 +56,7 @@ SubScaffold {
             }
 
             SectionCard {
+                objectName: "agentBalance"
                 visible: controller.isAgent
                 Layout.fillWidth: true
                 padding: 20
@@ -69,6 +72,7 @@ SubScaffold {
                         Layout.fillWidth: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: controller.commissionText
                         font.pixelSize: 18
                         font.weight: Font.Bold
@@ -111,6 +115,7 @@ SubScaffold {
             }
 
             PrimaryButton {
+                objectName: "agentApplyButton"
                 visible: !controller.isAgent
                 label: controller.applying ? "提交中..." : "申请成为代理（提交工单）"
                 icon: AccountIcons.appRegistration
@@ -118,6 +123,7 @@ SubScaffold {
                 onTapped: controller.apply()
             }
             PrimaryButton {
+                objectName: "agentInviteButton"
                 visible: controller.isAgent
                 label: "去邀请好友"
                 icon: AccountIcons.groupAdd

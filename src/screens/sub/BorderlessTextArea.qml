@@ -16,6 +16,7 @@ TextArea {
     topPadding: 12
     bottomPadding: 12
     wrapMode: TextEdit.Wrap
+    textFormat: TextEdit.PlainText
     font.pixelSize: 15
     color: Theme.headlineText
     placeholderTextColor: Theme.hintText

@@ -39,6 +39,7 @@ SectionCard {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "resultTradeNo"
             visible: card.tradeNo !== ""
             text: "订单号：" + card.tradeNo
@@ -71,6 +72,7 @@ SectionCard {
             }
             TextEdit {
                 objectName: "payLinkText"
+                textFormat: TextEdit.PlainText
                 text: card.url
                 readOnly: true
                 selectByMouse: true
@@ -98,6 +100,7 @@ SectionCard {
             spacing: 6
             TextEdit {
                 objectName: "resultPlainText"
+                textFormat: TextEdit.PlainText
                 text: card.resultText
                 readOnly: true
                 selectByMouse: true

@@ -26,6 +26,7 @@ Rectangle {
         width: parent.width - 44
         spacing: 6
         Text {
+            textFormat: Text.PlainText
             text: header.title
             font.pixelSize: 20
             font.weight: Font.Bold
@@ -34,6 +35,7 @@ Rectangle {
             Layout.fillWidth: true
         }
         Text {
+            textFormat: Text.PlainText
             text: header.subtitle
             font.pixelSize: 13
             color: Qt.rgba(AccountIcons.onPrimary.r, AccountIcons.onPrimary.g, AccountIcons.onPrimary.b, 0.7)

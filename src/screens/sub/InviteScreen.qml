@@ -51,6 +51,7 @@ SubScaffold {
                             color: AccountIcons.secondaryText
                         }
                         Text {
+                            textFormat: Text.PlainText
                             objectName: "inviteCodeText"
                             text: controller.codeText
                             font.pixelSize: controller.hasCode ? 22 : 16
@@ -131,6 +132,7 @@ SubScaffold {
                         Layout.fillWidth: true
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: controller.applyHint
                         font.pixelSize: 13
                         color: AccountIcons.secondaryText

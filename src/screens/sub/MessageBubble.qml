@@ -33,6 +33,7 @@ Item {
             width: frame.width - 28
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 text: bubble.isMe ? "我" : "客服"
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
@@ -51,6 +52,7 @@ Item {
                 Layout.maximumWidth: 320 - 28
             }
             Text {
+                textFormat: Text.PlainText
                 visible: bubble.date !== ""
                 text: bubble.date
                 font.pixelSize: 11

@@ -36,6 +36,7 @@ Item {
 
     Text {
         id: text
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: button.label
         color: button.filled ? Theme.onPrimary : button.color

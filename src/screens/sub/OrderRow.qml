@@ -47,6 +47,7 @@ ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
             Text {
+                textFormat: Text.PlainText
                 text: row.planName
                 color: Theme.headlineText
                 font.pixelSize: 15
@@ -57,6 +58,7 @@ ColumnLayout {
                 Accessible.name: text
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "orderDetail"
                 text: row.detail
                 color: Theme.hintText
@@ -70,6 +72,7 @@ ColumnLayout {
         ColumnLayout {
             spacing: 6
             Text {
+                textFormat: Text.PlainText
                 text: row.amount
                 color: Theme.headlineText
                 font.pixelSize: 15

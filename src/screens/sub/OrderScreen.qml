@@ -10,6 +10,10 @@ SubScaffold {
 
     objectName: "orderScreen"
     title: "订单查询"
+    // Paying at a gateway ends outside the client: the user comes back and refreshes.
+    refreshLabel: "刷新订单"
+    refreshing: !controller.hasData && !controller.hasError
+    onRefreshRequested: if (!controller.busy) controller.reload()
 
     OrdersController {
         id: controller

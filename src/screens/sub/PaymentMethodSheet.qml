@@ -76,6 +76,7 @@ BottomSheet {
                         color: Theme.primary
                     }
                     Text {
+                        textFormat: Text.PlainText
                         text: option.modelData.name
                         color: Theme.headlineText
                         font.pixelSize: 15

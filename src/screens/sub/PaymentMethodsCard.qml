@@ -93,6 +93,7 @@ SectionCard {
                             color: Theme.primary
                         }
                         Text {
+                            textFormat: Text.PlainText
                             text: entry.modelData.name
                             color: Theme.headlineText
                             font.pixelSize: 15

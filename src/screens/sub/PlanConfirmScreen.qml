@@ -16,6 +16,19 @@ SubScaffold {
         objectName: "planConfirmController"
         onMessage: text => MessageBar.show(text)
         onPendingOrderFound: pendingDialog.open()
+        onRepeatPurchaseQuestion: question => {
+            repeatDialog.text = question
+            repeatDialog.open()
+        }
+    }
+
+    ActionDialog {
+        id: repeatDialog
+        objectName: "repeatPurchaseDialog"
+        title: "再次购买"
+        dismissLabel: "取消"
+        confirmLabel: "再次购买"
+        onConfirmed: controller.submitAgain()
     }
 
     ActionDialog {
@@ -69,6 +82,7 @@ SubScaffold {
                 Layout.fillWidth: true
                 spacing: 4
                 Text {
+                    textFormat: Text.PlainText
                     text: controller.planName
                     color: Theme.headlineText
                     font.pixelSize: 17
@@ -77,6 +91,7 @@ SubScaffold {
                     Layout.fillWidth: true
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: controller.planSubtitle
                     color: Theme.hintText
                     font.pixelSize: 12

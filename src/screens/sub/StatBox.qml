@@ -19,6 +19,7 @@ SectionCard {
         width: parent.width
         spacing: 4
         Text {
+            textFormat: Text.PlainText
             text: box.value
             font.pixelSize: 20
             font.weight: Font.Bold
@@ -28,6 +29,7 @@ SectionCard {
             Layout.fillWidth: true
         }
         Text {
+            textFormat: Text.PlainText
             text: box.label
             font.pixelSize: 12
             color: AccountIcons.secondaryText

@@ -4,13 +4,23 @@ import QtQuick.Layouts
 import Veyra
 
 // The frame of every sub-screen: a top bar with the title (and a back button
-// when pushed as a route) over a scrolling column of content.
+// when pushed as a route) over a scrolling column of content. A screen that
+// sets `refreshLabel` gets a refresh button with that name and pull-to-refresh.
 AppBackground {
     id: scaffold
 
     property string title
     property bool embedded: false
     default property alias children: column.data
+    property string refreshLabel
+    // A refresh is under way: the indicator shows and further pulls wait.
+    property bool refreshing: false
+    signal refreshRequested()
+
+    readonly property bool refreshable: refreshLabel !== ""
+    // The running refresh came from a pull: its indicator stays in view until it ends.
+    property bool pulled: false
+    onRefreshingChanged: if (!refreshing) pulled = false
 
     ColumnLayout {
         anchors.fill: parent
@@ -34,6 +44,7 @@ AppBackground {
                 onClicked: Router.pop()
             }
             Text {
+                textFormat: Text.PlainText
                 text: scaffold.title
                 font.pixelSize: 17
                 font.weight: Font.DemiBold
@@ -43,6 +54,32 @@ AppBackground {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
+            ToolButton {
+                id: refreshButton
+                objectName: "scaffoldRefreshButton"
+                visible: scaffold.refreshable
+                enabled: !scaffold.refreshing
+                Layout.rightMargin: 8
+                implicitWidth: 44
+                implicitHeight: 44
+                contentItem: Icon {
+                    glyph: CommerceStyle.refresh
+                    size: 22
+                    color: Theme.headlineText
+                    opacity: refreshButton.enabled ? 1 : 0.4
+                }
+                background: Rectangle {
+                    radius: width / 2
+                    color: refreshButton.down || refreshButton.hovered ? Theme.mutedSurface : "transparent"
+                    border.width: refreshButton.visualFocus ? 2 : 0
+                    border.color: Theme.primary
+                }
+                ToolTip.visible: hovered || visualFocus
+                ToolTip.text: scaffold.refreshLabel
+                Accessible.role: Accessible.Button
+                Accessible.name: scaffold.refreshLabel
+                onClicked: scaffold.refreshRequested()
+            }
         }
 
         Flickable {
@@ -51,8 +88,24 @@ AppBackground {
             Layout.fillHeight: true
             contentHeight: column.implicitHeight + 8 + 40
             clip: true
-            boundsBehavior: Flickable.StopAtBounds
+            // Pullable (also when the content is short) where the screen can refresh.
+            boundsBehavior: scaffold.refreshable ? Flickable.DragOverBounds : Flickable.StopAtBounds
+            boundsMovement: Flickable.FollowBoundsBehavior
             ScrollBar.vertical: ScrollBar {}
+            onDragEnded: {
+                if (scaffold.refreshable && contentY < -72 && !scaffold.refreshing) {
+                    scaffold.refreshRequested()
+                    scaffold.pulled = scaffold.refreshing
+                }
+            }
+
+            LoadingIndicator {
+                objectName: "scaffoldPullIndicator"
+                visible: scaffold.refreshable && (scaffold.pulled || flick.contentY < -16)
+                x: (flick.width - width) / 2
+                y: Math.min(-width - 8, flick.contentY / 2 - width / 2) + (scaffold.pulled ? 64 : 0)
+                color: Theme.primary
+            }
 
             ColumnLayout {
                 id: column

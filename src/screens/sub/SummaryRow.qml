@@ -18,12 +18,14 @@ RowLayout {
     Accessible.name: label + " " + value
 
     Text {
+        textFormat: Text.PlainText
         text: row.label
         color: Theme.bodyText
         font.pixelSize: 14
         Layout.fillWidth: true
     }
     Text {
+        textFormat: Text.PlainText
         objectName: "summaryValue"
         text: row.value
         color: row.emphasized ? Theme.accent : Theme.headlineText

@@ -39,6 +39,7 @@ SubScaffold {
                     width: parent.width
                     spacing: 12
                     Text {
+                        textFormat: Text.PlainText
                         text: controller.subject
                         font.pixelSize: 16
                         font.weight: Font.Bold

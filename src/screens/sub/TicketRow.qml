@@ -38,6 +38,8 @@ FocusScope {
             spacing: 4
             Layout.fillWidth: true
             Text {
+                objectName: "ticketSubject"
+                textFormat: Text.PlainText
                 text: row.subject
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
@@ -46,6 +48,7 @@ FocusScope {
                 Layout.fillWidth: true
             }
             Text {
+                textFormat: Text.PlainText
                 text: row.caption
                 font.pixelSize: 12
                 color: AccountIcons.faintText
@@ -53,6 +56,7 @@ FocusScope {
             }
         }
         StatusBadge {
+            objectName: "ticketStatus"
             label: TicketStatus.label(row.status)
             textColor: TicketStatus.listColor(row.status, Theme.accent)
         }

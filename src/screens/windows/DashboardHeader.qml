@@ -45,6 +45,7 @@ RowLayout {
                 color: header.connected ? Theme.primary : "#9AA0A6"
             }
             Text {
+                textFormat: Text.PlainText
                 objectName: "headerStateText"
                 text: header.connected ? "已连接" : "未连接"
                 color: header.connected ? Theme.accent : Theme.bodyText
@@ -60,6 +61,7 @@ RowLayout {
         // whole text stays in the tooltip, the message bar and the accessible name.
         Text {
             id: note
+            textFormat: Text.PlainText
             objectName: "headerNoteText"
             readonly property bool failed: !header.connected && header.errorText !== ""
             readonly property string fullText: failed ? header.errorText : header.connected ? "当前代理运行正常" : "选择节点后启动代理"
@@ -96,7 +98,7 @@ RowLayout {
         title: "延迟"
         value: NodeDisplay.latencyLabel(header.latencyMs)
         caption: "网络延迟"
-        color: Theme.latencyColor(header.latencyMs)
+        color: Theme.latencyColor(header.latencyMs, Theme.dark)
     }
     MetricCard {
         Layout.fillWidth: true

@@ -42,6 +42,7 @@ Rectangle {
             Layout.preferredHeight: 30
         }
         Text {
+            textFormat: Text.PlainText
             text: row.name
             color: Theme.headlineText
             font.pixelSize: 14
@@ -57,8 +58,9 @@ Rectangle {
             barHeight: 14
         }
         Text {
+            textFormat: Text.PlainText
             text: NodeDisplay.latencyLabel(row.latencyMs)
-            color: Theme.latencyColor(row.latencyMs)
+            color: Theme.latencyColor(row.latencyMs, Theme.dark)
             font.pixelSize: 13
             font.weight: Font.DemiBold
             horizontalAlignment: Text.AlignRight

@@ -40,6 +40,7 @@ DesktopPanel {
             Layout.fillWidth: true
             spacing: 2
             Text {
+                textFormat: Text.PlainText
                 text: metric.title
                 color: Theme.bodyText
                 font.pixelSize: 12
@@ -47,6 +48,7 @@ DesktopPanel {
                 Layout.fillWidth: true
             }
             Text {
+                textFormat: Text.PlainText
                 text: metric.value
                 color: metric.color
                 font.pixelSize: metric.narrow ? 16 : 20
@@ -55,6 +57,7 @@ DesktopPanel {
                 Layout.fillWidth: true
             }
             Text {
+                textFormat: Text.PlainText
                 text: metric.caption
                 color: Theme.hintText
                 font.pixelSize: 11

@@ -41,6 +41,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             text: chip.label
             color: chip.foreground
             font.pixelSize: 13

@@ -66,6 +66,7 @@ DesktopPanel {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "modeDescription"
             text: panel.currentMode ? panel.currentMode.description : ""
             color: Theme.hintText

@@ -13,6 +13,7 @@ RowLayout {
     Accessible.name: label + " " + value
 
     Text {
+        textFormat: Text.PlainText
         text: line.label
         color: Theme.bodyText
         font.pixelSize: 13
@@ -20,6 +21,7 @@ RowLayout {
         elide: Text.ElideRight
     }
     Text {
+        textFormat: Text.PlainText
         text: line.value
         color: Theme.headlineText
         font.pixelSize: 13

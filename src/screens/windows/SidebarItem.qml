@@ -41,6 +41,7 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            textFormat: Text.PlainText
             visible: !item.compact
             text: item.destination.label
             color: item.foreground

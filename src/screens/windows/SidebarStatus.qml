@@ -30,6 +30,7 @@ Rectangle {
                 color: card.stateColor
             }
             Text {
+                textFormat: Text.PlainText
                 text: selector.connected ? "连接状态" : "代理状态"
                 color: Theme.bodyText
                 font.pixelSize: 12
@@ -44,6 +45,7 @@ Rectangle {
             }
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "sidebarStateText"
             text: selector.connected ? "已连接" : "未连接"
             color: selector.connected ? Theme.accent : Theme.headlineText
@@ -58,6 +60,7 @@ Rectangle {
             font.pixelSize: 11
         }
         Text {
+            textFormat: Text.PlainText
             objectName: "sidebarDurationText"
             text: selector.durationText
             color: Theme.headlineText

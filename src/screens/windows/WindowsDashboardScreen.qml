@@ -58,13 +58,16 @@ FocusScope {
                 objectName: "mapPanel"
                 Layout.fillWidth: true
                 Layout.preferredHeight: DashboardLayout.mapHeight(screen.height)
-                padding: 0
+                // The map card rounds its corners at 24 by painting them in its
+                // backdrop: inset so that those corners fall inside the panel's
+                // 16-radius curve and border, painted in the panel's own colour.
+                padding: 6
 
                 LeafletMapCard {
                     objectName: "mapCard"
                     anchors.fill: parent
-                    anchors.margins: 1
-                    fixedHeight: DashboardLayout.mapHeight(screen.height)
+                    backdrop: Theme.card
+                    fixedHeight: DashboardLayout.mapHeight(screen.height) - 12
                 }
             }
 

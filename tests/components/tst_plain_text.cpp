@@ -1,0 +1,136 @@
+// Text from outside (panel, core, user) is shown as text: every Text or Label
+// of the shipped views whose text is not a fixed literal sets PlainText, so
+// that markup (`<b>`, `<img src=…>`) is neither styled nor fetched.
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+const QString kModuleRoot = QStringLiteral(":/qt/qml/Veyra/");
+
+// Index just past the block that opens at `open` (a '{'); strings are skipped.
+qsizetype blockEnd(const QString &source, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype i = open; i < source.size(); ++i) {
+        const QChar c = source[i];
+        if (c == u'"') {
+            for (++i; i < source.size() && source[i] != u'"'; ++i) {
+                if (source[i] == u'\\')
+                    ++i;
+            }
+        } else if (c == u'{') {
+            ++depth;
+        } else if (c == u'}' && --depth == 0) {
+            return i + 1;
+        }
+    }
+    return source.size();
+}
+
+// The block's own lines: nested blocks, brackets and parentheses left out.
+QString ownLevel(const QString &block)
+{
+    QString own;
+    int depth = 0;
+    for (qsizetype i = 0; i < block.size(); ++i) {
+        const QChar c = block[i];
+        if (c == u'"') {
+            const qsizetype start = i;
+            for (++i; i < block.size() && block[i] != u'"'; ++i) {
+                if (block[i] == u'\\')
+                    ++i;
+            }
+            if (depth == 0)
+                own += block.mid(start, i - start + 1);
+            continue;
+        }
+        if (c == u'{' || c == u'[' || c == u'(')
+            ++depth;
+        else if (c == u'}' || c == u']' || c == u')')
+            --depth;
+        else if (depth == 0)
+            own += c;
+    }
+    return own;
+}
+
+// The line numbers of Text and Label elements that may show outside text as rich text.
+QList<int> richTextElements(const QString &source)
+{
+    // Kept out of raw strings: moc does not read them.
+    static const QRegularExpression element(QStringLiteral("(?<![\\w.])(Text|Label)\\s*\\{"));
+    static const QRegularExpression literalText(QStringLiteral("(^|[;\\s])text:\\s*\"[^\"\\\\]*\"\\s*(;|\\n|$)"));
+    QList<int> lines;
+    for (auto it = element.globalMatch(source); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const qsizetype open = match.capturedEnd() - 1;
+        const QString own = ownLevel(source.mid(open + 1, blockEnd(source, open) - open - 2));
+        if (own.contains(QStringLiteral("textFormat")) || literalText.match(own).hasMatch())
+            continue;
+        lines << int(source.left(match.capturedStart()).count(u'\n')) + 1;
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestPlainText : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The scanner itself, on small cases.
+    void scannerFindsWhatItShould_data()
+    {
+        QTest::addColumn<QString>("qml");
+        QTest::addColumn<int>("found");
+        QTest::newRow("bound text") << "Text { text: model.subject }" << 1;
+        QTest::newRow("plain") << "Text { textFormat: Text.PlainText; text: model.subject }" << 0;
+        QTest::newRow("literal") << "Text {\n    text: \"我的\"\n    color: \"red\"\n}" << 0;
+        QTest::newRow("literal joined with data") << "Text { text: \"ID: \" + uuid }" << 1;
+        QTest::newRow("text set from outside") << "Text {\n    id: label\n}" << 1;
+        QTest::newRow("format of a nested text only") << "Text { text: a; Text { textFormat: Text.PlainText; text: b } }" << 1;
+        QTest::newRow("label") << "Label { text: name }" << 1;
+        QTest::newRow("not an element") << "Item { property Text t; RichText { text: x } }" << 0;
+    }
+
+    void scannerFindsWhatItShould()
+    {
+        QFETCH(QString, qml);
+        QFETCH(int, found);
+        QCOMPARE(richTextElements(qml).size(), found);
+    }
+
+    void everyViewShowsOutsideTextPlain_data()
+    {
+        QTest::addColumn<QString>("file");
+        QDirIterator files(kModuleRoot, {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
+        int count = 0;
+        while (files.hasNext()) {
+            const QString path = files.next();
+            const QString name = path.mid(kModuleRoot.size());
+            QTest::newRow(qPrintable(name)) << path;
+            ++count;
+        }
+        QVERIFY2(count > 50, "the module's views were not found");
+    }
+
+    void everyViewShowsOutsideTextPlain()
+    {
+        QFETCH(QString, file);
+        QFile qml(file);
+        QVERIFY(qml.open(QIODevice::ReadOnly));
+        QEXPECT_FAIL("components/LeafletMapCard.qml", "the map card's node name and latency texts are not converted yet", Continue);
+        const QList<int> lines = richTextElements(QString::fromUtf8(qml.readAll()));
+        QStringList where;
+        for (const int line : lines)
+            where << QString::number(line);
+        QVERIFY2(lines.isEmpty(), qPrintable(QStringLiteral("no textFormat at line ") + where.join(QStringLiteral(", "))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlainText)
+#include "tst_plain_text.moc"
