@@ -40,7 +40,9 @@ Flickable {
             ColumnLayout {
                 spacing: 2
                 Layout.fillWidth: true
+                // Filling the width, so that the crown badge sits at the right end.
                 Text {
+                    Layout.fillWidth: true
                     text: "我的"
                     font.pixelSize: 26
                     font.weight: Font.Bold
@@ -49,6 +51,7 @@ Flickable {
                     Accessible.name: text
                 }
                 Text {
+                    Layout.fillWidth: true
                     text: "个人信息与服务"
                     font.pixelSize: 13
                     color: AccountIcons.secondaryText
