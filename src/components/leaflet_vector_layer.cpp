@@ -11,6 +11,7 @@
 #include <QSGNode>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #ifdef __GLIBC__
@@ -59,12 +60,45 @@ std::vector<int> _visibleCopies(const std::vector<int> &copies, double worldSize
     return visible;
 }
 
-QRectF _boundsOf(const std::vector<MapScene::NodeDot> &nodes)
+QRectF _boundsOf(const MapScene::NodeDot &node)
 {
-    QRectF bounds;
-    for (const MapScene::NodeDot &node : nodes)
-        bounds |= QRectF(node.center - QPointF(16, 16), QSizeF(32, 32));
-    return bounds;
+    return QRectF(node.center - QPointF(16, 16), QSizeF(32, 32));
+}
+
+// The dots in groups whose areas do not touch (nodes of one country share a
+// point): each group is a small picture of its own, so that a frame never
+// paints, uploads or blends one large, mostly clear picture. Within a group
+// the dots keep their order.
+std::vector<std::pair<QRectF, std::vector<MapScene::NodeDot>>> _dotGroups(const std::vector<MapScene::NodeDot> &dots)
+{
+    std::vector<std::pair<QRectF, std::vector<size_t>>> groups;
+    for (size_t i = 0; i < dots.size(); ++i) {
+        QRectF area = _boundsOf(dots[i]);
+        std::vector<size_t> members{i};
+        // Joins every group it touches, and again while the joined area grows into others.
+        for (bool joined = true; joined;) {
+            joined = false;
+            for (auto group = groups.begin(); group != groups.end(); ++group) {
+                if (group->first.intersects(area)) {
+                    area |= group->first;
+                    members.insert(members.end(), group->second.begin(), group->second.end());
+                    groups.erase(group);
+                    joined = true;
+                    break;
+                }
+            }
+        }
+        std::sort(members.begin(), members.end());
+        groups.emplace_back(area, std::move(members));
+    }
+    std::vector<std::pair<QRectF, std::vector<MapScene::NodeDot>>> result;
+    for (const auto &[area, members] : groups) {
+        std::vector<MapScene::NodeDot> list;
+        for (const size_t i : members)
+            list.push_back(dots[i]);
+        result.emplace_back(area, std::move(list));
+    }
+    return result;
 }
 
 // What the routes depend on: latencies change the node dots only, so a
@@ -159,15 +193,32 @@ public:
     ~_MapRootNode() override
     {
         // Cached pictures not in the tree at the moment are ours to delete.
-        for (QSGImageNode *node : {baseDetailed.node, baseLight.node, nodes.node}) {
+        for (QSGImageNode *node : {baseDetailed.node, baseLight.node}) {
             if (node && !node->parent())
                 delete node;
         }
+        dropDots();
+    }
+
+    void dropDots()
+    {
+        for (const DotGroup &group : dotGroups) {
+            if (group.node->parent())
+                removeChildNode(group.node);
+            delete group.node;
+        }
+        dotGroups.clear();
     }
 
     _Cached<_BaseKey> baseDetailed;
     _Cached<_BaseKey> baseLight;
-    _Cached<_OverlayKey> nodes;
+    _Cached<_OverlayKey> nodes; // what the dot groups show
+    struct DotGroup
+    {
+        QSGImageNode *node = nullptr;
+        QRect rect;
+    };
+    std::vector<DotGroup> dotGroups;
 
     // The next base picture, being painted on a pool thread ahead of a pan.
     struct PaintAhead
@@ -513,29 +564,27 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
         const QRect around = _aroundView(viewRect);
         const _LeafletVectorPainter canvasPainter = painterFor(around);
         const QPointF origin = canvasPainter.input().camera.pixelOrigin();
-        const std::vector<MapScene::NodeDot> nodeList = canvasPainter.nodeDots();
-        const QRect rect = _boundsOf(nodeList).translated(origin).toAlignedRect() & QRectF(origin, around.size()).toAlignedRect();
         dots.key = overlayKey;
         dots.valid = true;
-        dots.rect = rect;
         dots.area = QRectF(origin, around.size()).toAlignedRect();
-        if (rect.isEmpty()) {
-            if (dots.node && dots.node->parent())
-                root->removeChildNode(dots.node);
-            delete dots.node;
-            dots.node = nullptr;
-        } else {
+        root->dropDots();
+        for (const auto &[area, list] : _dotGroups(canvasPainter.nodeDots())) {
+            const QRect rect = area.translated(origin).toAlignedRect() & dots.area;
+            if (rect.isEmpty())
+                continue;
             QImage image = _newImage(rect.size(), QImage::Format_ARGB32_Premultiplied, dpr);
             image.fill(Qt::transparent);
             {
                 QPainter p(&image);
                 p.translate(origin - QPointF(rect.topLeft()));
                 p.setRenderHint(QPainter::Antialiasing);
-                canvasPainter.drawNodes(p, nodeList);
+                canvasPainter.drawNodes(p, list);
             }
-            textureNode(dots.node, image, QQuickWindow::TextureHasAlphaChannel);
-            ++m_counts.nodes;
+            _MapRootNode::DotGroup group{nullptr, rect};
+            textureNode(group.node, image, QQuickWindow::TextureHasAlphaChannel);
+            root->dotGroups.push_back(group);
         }
+        ++m_counts.nodes;
     }
 
     // The tree in paint order, each picture placed where the view shows it.
@@ -544,8 +593,8 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
     // Only the part inside the layer is placed: the pictures reach beyond the
     // view, and clipping is not left to the items around.
     const QRectF bounds(QPointF(0, 0), size());
-    const auto place = [&](const auto &cached, QRectF rect) {
-        if (!cached.node || rect.isEmpty() || !cached.node->texture())
+    const auto place = [&](QSGImageNode *node, QRectF rect) {
+        if (!node || rect.isEmpty() || !node->texture())
             return;
         // On whole device pixels: a picture then is a plain copy, where a
         // fraction of a pixel would make every frame a filtered one (the
@@ -555,21 +604,23 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
         const QRectF shown = target & bounds;
         if (shown.isEmpty())
             return;
-        const QSize pixels = cached.node->texture()->textureSize();
+        const QSize pixels = node->texture()->textureSize();
         const double sx = pixels.width() / target.width();
         const double sy = pixels.height() / target.height();
-        cached.node->setRect(shown);
-        cached.node->setSourceRect(QRectF((shown.left() - target.left()) * sx, (shown.top() - target.top()) * sy,
-                                          shown.width() * sx, shown.height() * sy));
-        root->appendChildNode(cached.node);
+        node->setRect(shown);
+        node->setSourceRect(QRectF((shown.left() - target.left()) * sx, (shown.top() - target.top()) * sy,
+                                   shown.width() * sx, shown.height() * sy));
+        root->appendChildNode(node);
     };
-    place(*shown, scaledRect(*shown));
-    place(root->nodes, QRectF(root->nodes.rect));
+    place(shown->node, scaledRect(*shown));
+    for (const _MapRootNode::DotGroup &group : root->dotGroups)
+        place(group.node, QRectF(group.rect));
 #ifdef __GLIBC__
     // Painting a whole picture churns through many small blocks on the
     // render thread, whose heap glibc would keep at its peak; a picture is
-    // painted only when the zoom changes or the view leaves it.
-    if (!in.lightweight && !(m_counts == countsBefore))
+    // painted only when the zoom changes or the view leaves it (not for the
+    // small dot pictures of a latency result).
+    if (!in.lightweight && m_counts.base != countsBefore.base)
         ::malloc_trim(0);
 #endif
     return root;
