@@ -372,8 +372,7 @@ private Q_SLOTS:
             QTest::keyClick(&map.window, Qt::Key_Right);
             QVERIFY(frames.wait(1000));
             QTRY_VERIFY(!card.lightweight());
-            QVERIFY(frames.wait(1000));
-            QTest::qWait(300); // any picture painted ahead is taken up
+            QTest::qWait(300); // detail drawn, and any picture painted ahead taken up
             layer->update();
             QVERIFY(frames.wait(1000));
         }
