@@ -6,11 +6,13 @@
 // (The offscreen platform never presents a frame, so it cannot be timed.)
 //
 // For zooms 2.5, 3.5 and 5 it reports, in milliseconds (median / 95th
-// percentile) from the start of the scene-graph sync to the end of rendering:
-// detailed frames at rest (a latency result arrives every frame), frames while
-// dragging (lightweight picture, 12 px per frame) and the frame that follows a
-// zoom change (everything painted anew). Then the resident memory the map adds
-// to a window of the dashboard's map size.
+// percentile) from the start of the scene-graph sync to the end of rendering,
+// with 200 nodes: detailed frames at rest (a latency result arrives every
+// frame), a zoom step, a change of the selected node, a change of theme, the
+// return to detail after a drag beyond the picture's margin (each: the frame
+// of the change and every frame until the new picture is shown) and frames
+// while dragging (lightweight picture, 12 px per frame). Then the resident
+// memory the map adds to a window of the dashboard's map size.
 #include "app/memory_tuning.h"
 #include "components/leaflet_geo_cache.h"
 #include "components/leaflet_map_view.h"
@@ -179,14 +181,30 @@ int main(int argc, char *argv[])
         change();
         return clock.waitForFrame();
     };
+    // The frame of a change and every frame until the picture painted ahead
+    // for it is shown (the layer asks for that frame itself).
+    const auto changeFrames = [&](std::vector<double> &into, const std::function<void()> &change) {
+        const int ahead = layer->paintCounts().baseAhead;
+        into.push_back(frame(change));
+        QElapsedTimer limit;
+        limit.start();
+        while (layer->paintCounts().baseAhead == ahead && limit.elapsed() < 3000) {
+            clock.arm();
+            const double ms = clock.waitForFrame();
+            if (ms >= 0)
+                into.push_back(ms);
+        }
+    };
+    const auto report = [](const char *what, const std::vector<double> &ms) {
+        const Figures f = figures(ms);
+        printf("  %-22s %6.2f / %6.2f ms  (%zu frames)\n", what, f.median, f.p95, ms.size());
+    };
 
     for (const double zoom : {2.5, 3.5, 5.0}) {
+        printf("zoom %.1f (median / p95)\n", zoom);
         layer->setLightweight(false);
-        std::vector<double> zoomed;
-        for (int i = 0; i < 8; ++i) {
-            zoomed.push_back(frame([&] { view->move(35, 105, zoom + (i % 2 ? 0.01 : 0)); }));
-        }
         frame([&] { view->move(35, 105, zoom); });
+        frame([] {});
         std::vector<double> detailed;
         for (int i = 0; i < frames; ++i) {
             detailed.push_back(frame([&] {
@@ -194,20 +212,46 @@ int main(int argc, char *argv[])
                 layer->setNodes(shared, QStringLiteral("3"), ++signature);
             }));
         }
+        report("at rest, new latency", detailed);
+
+        std::vector<double> zoomStep;
+        for (int i = 0; zoomStep.size() < size_t(frames); ++i)
+            changeFrames(zoomStep, [&] { view->move(35, 105, i % 2 ? zoom : zoom + 1); });
+        changeFrames(zoomStep, [&] { view->move(35, 105, zoom); });
+        report("zoom step", zoomStep);
+
+        std::vector<double> selection;
+        for (int i = 0; selection.size() < size_t(frames); ++i)
+            changeFrames(selection, [&] { layer->setNodes(shared, QString::number(1 + (i * 7) % 200), ++signature); });
+        report("selection change", selection);
+
+        std::vector<double> theme;
+        for (int i = 0; theme.size() < size_t(frames); ++i)
+            changeFrames(theme, [&] { layer->setDarkStyle(i % 2 == 0); });
+        if (layer->darkStyle())
+            changeFrames(theme, [&] { layer->setDarkStyle(false); });
+        report("theme change", theme);
+
+        // A drag beyond the detailed picture's margin, then detail again.
+        std::vector<double> returns;
+        for (int i = 0; returns.size() < size_t(frames); ++i) {
+            layer->setLightweight(true);
+            for (int step = 0; step < 30; ++step)
+                frame([&] { view->panBy(i % 2 ? 12 : -12, 0); });
+            changeFrames(returns, [&] { layer->setLightweight(false); });
+        }
+        report("return to detail", returns);
+
         const LeafletVectorLayer::PaintCounts before = layer->paintCounts();
         layer->setLightweight(true);
         std::vector<double> dragging;
         for (int i = 0; i < frames; ++i)
             dragging.push_back(frame([&] { view->panBy(i % 80 < 40 ? -12 : 12, i % 20 < 10 ? 3 : -3); }));
         const LeafletVectorLayer::PaintCounts after = layer->paintCounts();
-        layer->setLightweight(false);
-        frame([] {});
-        const Figures z = figures(zoomed);
-        const Figures d = figures(detailed);
-        const Figures g = figures(dragging);
-        printf("zoom %.1f  detailed at rest %5.2f / %5.2f ms   dragging %5.2f / %5.2f ms (%d base repaints in %d frames)   "
-               "after a zoom change %6.2f / %6.2f ms\n",
-               zoom, d.median, d.p95, g.median, g.p95, after.base - before.base, frames, z.median, z.p95);
+        report("dragging", dragging);
+        printf("  (%d base pictures in %d dragging frames, %d of them painted ahead)\n", after.base - before.base, frames,
+               after.baseAhead - before.baseAhead);
+        changeFrames(dragging, [&] { layer->setLightweight(false); });
     }
     printf("resident memory: %.1f MiB before the map, %.1f MiB with it (peak %s)\n", baseline, residentMiB(),
            statusField("VmHWM").constData());

@@ -68,14 +68,15 @@ Item {
         }
     }
 
-    // Shows where the keyboard is.
+    // Shows where the keyboard is (not after a click).
     Rectangle {
+        objectName: "mapFocusRing"
         anchors.fill: parent
         radius: 24
         color: "transparent"
         border.width: 2
         border.color: Theme.primary
-        visible: mapView.activeFocus
+        visible: mapView.activeFocus && mapView.keyboardFocus
     }
 
     Repeater {

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QPointer>
 #include <QPromise>
 #include <QThreadPool>
 
@@ -75,9 +76,11 @@ _GeoCache::_GeoCache(Sources sources)
 QCoro::Task<> _GeoCache::ensureLoaded()
 {
     QFuture<void> loading;
+    bool started = false;
     {
         QMutexLocker lock(&m_state->mutex);
         if (!m_state->loading || m_state->failed) {
+            started = true;
             m_state->failed = false;
             auto promise = std::make_shared<QPromise<void>>();
             m_state->loading = promise->future();
@@ -86,14 +89,14 @@ QCoro::Task<> _GeoCache::ensureLoaded()
             QThreadPool::globalInstance()->start([state = m_state, sources = m_sources, promise] {
                 SharedGeoRings world;
                 SharedGeoRings provinces;
+                bool failed = false;
                 try {
                     world = std::make_shared<const GeoRings>(_readFile(sources.world));
                     provinces = std::make_shared<const GeoRings>(_readFile(sources.provinces));
                 } catch (const std::exception &error) {
                     qWarning().noquote() << "VeyraVPN: map outlines not loaded:" << error.what();
                     world = provinces = std::make_shared<const GeoRings>();
-                    QMutexLocker failedLock(&state->mutex);
-                    state->failed = true;
+                    failed = true;
                 }
 #ifdef __GLIBC__
                 // The parse freed many small blocks in this pool thread's own
@@ -101,16 +104,29 @@ QCoro::Task<> _GeoCache::ensureLoaded()
                 ::malloc_trim(0);
 #endif
                 {
+                    // The lists and the failure in one step: a retry begins
+                    // only after both are stored, so its result is never
+                    // overwritten by this one.
                     QMutexLocker storeLock(&state->mutex);
                     state->world = world;
                     state->provinces = provinces;
+                    state->failed = failed;
                 }
                 promise->finish();
             });
         }
         loading = *m_state->loading;
     }
+    QPointer<_GeoCache> self(this);
     co_await loading;
+    if (started && self)
+        Q_EMIT self->ringsChanged();
+}
+
+bool _GeoCache::failed() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->failed;
 }
 
 SharedGeoRings _GeoCache::worldRings() const

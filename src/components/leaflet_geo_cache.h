@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QJsonArray>
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -27,9 +28,12 @@ public:
 // The land outlines of the map: country outlines and China's provinces, read
 // from the application's assets once per process, off the UI thread, and
 // shared read-only by every map. A failed load leaves both lists empty and is
-// tried again by the next ensureLoaded().
-class _GeoCache
+// tried again by the next ensureLoaded(); `ringsChanged` tells the maps that
+// already show the empty lists when a later load succeeds.
+class _GeoCache : public QObject
 {
+    Q_OBJECT
+
 public:
     struct Sources
     {
@@ -49,6 +53,8 @@ public:
     // Absent (null) until a load ends; empty lists after a failed one.
     SharedGeoRings worldRings() const;
     SharedGeoRings provinceRings() const;
+    // Whether the last load that ended failed.
+    bool failed() const;
 
     // The reader, for tests: all rings of a GeoJSON feature collection, in
     // file order, each densified. Throws GeoDataError for a file that is not
@@ -59,6 +65,10 @@ public:
     static void _addPolygon(const QJsonArray &polygon, GeoRings &out);
     // Two points between each pair of neighbours: n points become 3(n - 1) + 1.
     static GeoRing _densifyRing(const GeoRing &ring);
+
+Q_SIGNALS:
+    // A load ended and stored its lists (on the thread that asked for it).
+    void ringsChanged();
 
 private:
     struct _State;

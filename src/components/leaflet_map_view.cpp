@@ -3,6 +3,7 @@
 #include "platform/motion_preferences.h"
 
 #include <QGuiApplication>
+#include <QLineF>
 #include <QNativeGestureEvent>
 #include <QStyleHints>
 
@@ -11,7 +12,9 @@
 
 namespace {
 
-constexpr double kKeyPanStep = 80;
+// An arrow key's step stays within the distance at which the layer starts to
+// paint its next picture ahead, so that no step outruns that picture.
+constexpr double kKeyPanStep = 48;
 constexpr int kDoubleTapZoomMs = 220;
 
 } // namespace
@@ -65,10 +68,8 @@ void LeafletMapView::setMaxZoom(double zoom)
 
 void LeafletMapView::move(double latitude, double longitude, double zoom)
 {
-    if (m_zoomAnimation.state() == QAbstractAnimation::Running) {
-        m_zoomAnimation.stop();
-        _finishDoubleTapZoom();
-    }
+    m_zoomAnimation.stop();
+    _finishDoubleTapZoom();
     _setCamera({latitude, longitude}, _clampZoom(zoom), false);
 }
 
@@ -82,6 +83,8 @@ void LeafletMapView::panBy(double dx, double dy)
 
 void LeafletMapView::zoomAround(double delta, QPointF focus)
 {
+    if (m_zoomAnimating)
+        _completeDoubleTapZoom(); // the step starts from the zoom it was heading to
     const double zoom = _clampZoom(m_zoom + delta);
     if (zoom == m_zoom)
         return;
@@ -122,8 +125,9 @@ void LeafletMapView::_beginMove()
 {
     if (m_moving)
         return;
-    m_moving = true;
-    Q_EMIT movingChanged();
+    if (m_zoomAnimating)
+        _completeDoubleTapZoom();
+    _setMoving(true, m_zoomAnimating);
     Q_EMIT mapEvent(MoveStart);
 }
 
@@ -131,9 +135,17 @@ void LeafletMapView::_endMove()
 {
     if (!m_moving)
         return;
-    m_moving = false;
-    Q_EMIT movingChanged();
+    _setMoving(false, m_zoomAnimating);
     Q_EMIT mapEvent(MoveEnd);
+}
+
+void LeafletMapView::_setMoving(bool gesture, bool zoomAnimating)
+{
+    const bool was = moving();
+    m_moving = gesture;
+    m_zoomAnimating = zoomAnimating;
+    if (moving() != was)
+        Q_EMIT movingChanged();
 }
 
 void LeafletMapView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
@@ -150,6 +162,7 @@ void LeafletMapView::mousePressEvent(QMouseEvent *event)
     m_dragging = false;
     // The page around the map scrolls; a press on the map belongs to the map.
     setKeepMouseGrab(true);
+    _setKeyboardFocus(false);
     if (activeFocusOnTab())
         forceActiveFocus(Qt::MouseFocusReason);
     event->accept();
@@ -197,31 +210,36 @@ void LeafletMapView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void LeafletMapView::_startDoubleTapZoom(QPointF focus)
 {
+    // Not in the middle of a drag or pinch, nor of another double click.
     const double target = _clampZoom(m_zoom + 1);
-    if (target == m_zoom || m_zoomAnimation.state() == QAbstractAnimation::Running)
+    if (target == m_zoom || m_moving || m_zoomAnimating)
         return;
     m_zoomFrom = m_zoom;
     m_zoomTo = target;
     m_zoomFocus = focus;
     m_zoomFocusPixel = camera().project(m_center) - QPointF(width() / 2, height() / 2) + focus;
-    m_moving = true;
-    Q_EMIT movingChanged();
+    _setMoving(m_moving, true);
     Q_EMIT mapEvent(DoubleTapZoomStart);
     if (MotionPreferences::reduceMotion()) {
-        _setCamera(_centerPlacing(m_zoomFocusPixel * std::exp2(m_zoomTo - m_zoomFrom), m_zoomTo, focus), m_zoomTo, true);
-        _finishDoubleTapZoom();
+        _completeDoubleTapZoom();
         return;
     }
     m_zoomAnimation.setDuration(kDoubleTapZoomMs);
     m_zoomAnimation.start();
 }
 
+void LeafletMapView::_completeDoubleTapZoom()
+{
+    m_zoomAnimation.stop();
+    _setCamera(_centerPlacing(m_zoomFocusPixel * std::exp2(m_zoomTo - m_zoomFrom), m_zoomTo, m_zoomFocus), m_zoomTo, true);
+    _finishDoubleTapZoom();
+}
+
 void LeafletMapView::_finishDoubleTapZoom()
 {
-    if (!m_moving)
+    if (!m_zoomAnimating)
         return;
-    m_moving = false;
-    Q_EMIT movingChanged();
+    _setMoving(m_moving, false);
     Q_EMIT mapEvent(DoubleTapZoomEnd);
 }
 
@@ -239,14 +257,15 @@ void LeafletMapView::touchEvent(QTouchEvent *event)
         const double distance = std::hypot(a.x() - b.x(), a.y() - b.y());
         if (!m_pinching) {
             // A pinch takes over from a one-finger drag.
+            m_tapPosition.reset();
             m_dragging = false;
             m_pressPosition.reset();
+            _beginMove();
             m_pinching = true;
             m_pinchStartZoom = m_zoom;
             m_pinchStartDistance = std::max(distance, 1.0);
             m_pinchFocus = (a + b) / 2;
             m_pinchFocusPixel = camera().project(m_center) - QPointF(width() / 2, height() / 2) + m_pinchFocus;
-            _beginMove();
         } else {
             const double zoom = _clampZoom(m_pinchStartZoom + std::log2(std::max(distance, 1.0) / m_pinchStartDistance));
             _setCamera(_centerPlacing(m_pinchFocusPixel * std::exp2(zoom - m_pinchStartZoom), zoom, m_pinchFocus), zoom, true);
@@ -257,6 +276,9 @@ void LeafletMapView::touchEvent(QTouchEvent *event)
             m_pressPosition = point.position();
             m_lastPosition = point.position();
             m_dragging = false;
+            _setKeyboardFocus(false);
+        } else if (point.state() == QEventPoint::Released && m_pressPosition && !m_dragging) {
+            _touchTap(point.position());
         } else if (point.state() == QEventPoint::Updated && m_pressPosition) {
             const QPointF position = point.position();
             if (!m_dragging
@@ -274,6 +296,21 @@ void LeafletMapView::touchEvent(QTouchEvent *event)
     if (event->type() == QEvent::TouchEnd)
         touchUngrabEvent();
     event->accept();
+}
+
+// Every touch event is the map's, so Qt makes no double click of two taps:
+// the second tap soon after the first, and near it, zooms in.
+void LeafletMapView::_touchTap(QPointF position)
+{
+    const QStyleHints *hints = QGuiApplication::styleHints();
+    if (m_tapPosition && m_sinceTap.elapsed() <= hints->mouseDoubleClickInterval()
+        && QLineF(*m_tapPosition, position).length() <= hints->touchDoubleTapDistance()) {
+        m_tapPosition.reset();
+        _startDoubleTapZoom(position);
+        return;
+    }
+    m_tapPosition = position;
+    m_sinceTap.start();
 }
 
 void LeafletMapView::touchUngrabEvent()
@@ -320,7 +357,42 @@ void LeafletMapView::keyPressEvent(QKeyEvent *event)
         QQuickItem::keyPressEvent(event);
         return;
     }
+    // Clicked, then steered by keys: show where the keyboard is.
+    _setKeyboardFocus(true);
     event->accept();
+}
+
+void LeafletMapView::focusInEvent(QFocusEvent *event)
+{
+    QQuickItem::focusInEvent(event);
+    switch (event->reason()) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        _setKeyboardFocus(true);
+        break;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        break; // focus comes back as it was
+    default:
+        _setKeyboardFocus(false);
+        break;
+    }
+}
+
+void LeafletMapView::focusOutEvent(QFocusEvent *event)
+{
+    QQuickItem::focusOutEvent(event);
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        _setKeyboardFocus(false);
+}
+
+void LeafletMapView::_setKeyboardFocus(bool keyboard)
+{
+    if (keyboard == m_keyboardFocus)
+        return;
+    m_keyboardFocus = keyboard;
+    Q_EMIT keyboardFocusChanged();
 }
 
 bool LeafletMapView::event(QEvent *event)

@@ -3,6 +3,7 @@
 #include "components/leaflet_map_camera.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPointF>
 #include <QQuickItem>
 #include <QVariantAnimation>
@@ -25,6 +26,9 @@ class LeafletMapView : public QQuickItem
     Q_PROPERTY(double minZoom READ minZoom WRITE setMinZoom NOTIFY zoomLimitsChanged)
     Q_PROPERTY(double maxZoom READ maxZoom WRITE setMaxZoom NOTIFY zoomLimitsChanged)
     Q_PROPERTY(bool moving READ moving NOTIFY movingChanged)
+    // Active focus that came from the keyboard (Tab, a shortcut): the focus
+    // ring shows for it, not for a click.
+    Q_PROPERTY(bool keyboardFocus READ keyboardFocus NOTIFY keyboardFocusChanged)
 
 public:
     // The map events the card tells apart.
@@ -51,7 +55,9 @@ public:
     void setMinZoom(double zoom);
     double maxZoom() const { return m_maxZoom; }
     void setMaxZoom(double zoom);
-    bool moving() const { return m_moving; }
+    // A gesture or the double-click zoom is under way.
+    bool moving() const { return m_moving || m_zoomAnimating; }
+    bool keyboardFocus() const { return m_keyboardFocus; }
 
     // The controller's move: puts the camera at once on this centre and zoom
     // (zoom kept within the limits). Not a gesture.
@@ -69,6 +75,7 @@ Q_SIGNALS:
     void mapEvent(LeafletMapView::EventKind kind);
     void zoomLimitsChanged();
     void movingChanged();
+    void keyboardFocusChanged();
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
@@ -81,6 +88,8 @@ protected:
     void touchUngrabEvent() override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
@@ -90,14 +99,24 @@ private:
     void _beginMove();
     void _endMove();
     void _startDoubleTapZoom(QPointF focus);
+    // Puts the camera at the zoom's target and ends it (a new movement
+    // starts from where the double click was going).
+    void _completeDoubleTapZoom();
     void _finishDoubleTapZoom();
+    void _setMoving(bool gesture, bool zoomAnimating);
+    void _setKeyboardFocus(bool keyboard);
+    void _touchTap(QPointF position);
     double _clampZoom(double zoom) const;
 
     GeoPoint m_center{35.0, 105.0};
     double m_zoom = 2.5;
     double m_minZoom = 1;
     double m_maxZoom = 6;
+    // A gesture (drag, pinch, key step) and the double-click zoom are
+    // separate movements, each with its own start and end events.
     bool m_moving = false;
+    bool m_zoomAnimating = false;
+    bool m_keyboardFocus = false;
 
     // Mouse drag
     std::optional<QPointF> m_pressPosition;
@@ -111,6 +130,10 @@ private:
     double m_pinchStartDistance = 0;
     QPointF m_pinchFocus;
     QPointF m_pinchFocusPixel; // projected at the start zoom
+
+    // The last touch tap that could begin a double tap (one finger, no drag).
+    std::optional<QPointF> m_tapPosition;
+    QElapsedTimer m_sinceTap;
 
     // Double-click zoom animation
     QVariantAnimation m_zoomAnimation;

@@ -1,5 +1,6 @@
 #include "components/leaflet_vector_layer.h"
 
+#include "components/leaflet_geo_cache.h"
 #include "components/leaflet_map_card.h"
 #include "components/leaflet_map_view.h"
 
@@ -10,6 +11,7 @@
 #include <QSGNode>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #ifdef __GLIBC__
@@ -23,7 +25,10 @@ namespace {
 constexpr int kCacheMargin = 192;
 // Once the view comes this close to the edge of its base picture, the next
 // picture is painted on a pool thread, so that a pan never waits for one.
-constexpr int kPaintAheadDistance = kCacheMargin / 4;
+// An arrow key's step (48) stays within it.
+constexpr int kPaintAheadDistance = kCacheMargin / 3;
+// A picture of the other mode is kept while the view stays this far inside it.
+constexpr int kOtherModeMargin = 64;
 // Labels and dots reach this far beyond their world copy's edges.
 constexpr double kCopyOverhang = 48;
 
@@ -55,12 +60,45 @@ std::vector<int> _visibleCopies(const std::vector<int> &copies, double worldSize
     return visible;
 }
 
-QRectF _boundsOf(const std::vector<MapScene::NodeDot> &nodes)
+QRectF _boundsOf(const MapScene::NodeDot &node)
 {
-    QRectF bounds;
-    for (const MapScene::NodeDot &node : nodes)
-        bounds |= QRectF(node.center - QPointF(16, 16), QSizeF(32, 32));
-    return bounds;
+    return QRectF(node.center - QPointF(16, 16), QSizeF(32, 32));
+}
+
+// The dots in groups whose areas do not touch (nodes of one country share a
+// point): each group is a small picture of its own, so that a frame never
+// paints, uploads or blends one large, mostly clear picture. Within a group
+// the dots keep their order.
+std::vector<std::pair<QRectF, std::vector<MapScene::NodeDot>>> _dotGroups(const std::vector<MapScene::NodeDot> &dots)
+{
+    std::vector<std::pair<QRectF, std::vector<size_t>>> groups;
+    for (size_t i = 0; i < dots.size(); ++i) {
+        QRectF area = _boundsOf(dots[i]);
+        std::vector<size_t> members{i};
+        // Joins every group it touches, and again while the joined area grows into others.
+        for (bool joined = true; joined;) {
+            joined = false;
+            for (auto group = groups.begin(); group != groups.end(); ++group) {
+                if (group->first.intersects(area)) {
+                    area |= group->first;
+                    members.insert(members.end(), group->second.begin(), group->second.end());
+                    groups.erase(group);
+                    joined = true;
+                    break;
+                }
+            }
+        }
+        std::sort(members.begin(), members.end());
+        groups.emplace_back(area, std::move(members));
+    }
+    std::vector<std::pair<QRectF, std::vector<MapScene::NodeDot>>> result;
+    for (const auto &[area, members] : groups) {
+        std::vector<MapScene::NodeDot> list;
+        for (const size_t i : members)
+            list.push_back(dots[i]);
+        result.emplace_back(area, std::move(list));
+    }
+    return result;
 }
 
 // What the routes depend on: latencies change the node dots only, so a
@@ -155,15 +193,32 @@ public:
     ~_MapRootNode() override
     {
         // Cached pictures not in the tree at the moment are ours to delete.
-        for (QSGImageNode *node : {baseDetailed.node, baseLight.node, nodes.node}) {
+        for (QSGImageNode *node : {baseDetailed.node, baseLight.node}) {
             if (node && !node->parent())
                 delete node;
         }
+        dropDots();
+    }
+
+    void dropDots()
+    {
+        for (const DotGroup &group : dotGroups) {
+            if (group.node->parent())
+                removeChildNode(group.node);
+            delete group.node;
+        }
+        dotGroups.clear();
     }
 
     _Cached<_BaseKey> baseDetailed;
     _Cached<_BaseKey> baseLight;
-    _Cached<_OverlayKey> nodes;
+    _Cached<_OverlayKey> nodes; // what the dot groups show
+    struct DotGroup
+    {
+        QSGImageNode *node = nullptr;
+        QRect rect;
+    };
+    std::vector<DotGroup> dotGroups;
 
     // The next base picture, being painted on a pool thread ahead of a pan.
     struct PaintAhead
@@ -184,8 +239,18 @@ LeafletVectorLayer::LeafletVectorLayer(QQuickItem *parent)
     m_input.provinceRings = std::make_shared<const GeoRings>();
     m_input.nodes = std::make_shared<const MapNodeList>();
     m_input.highlightColor = QColor::fromRgba(0xFF18181B);
+    setCache(&_GeoCache::shared());
     // Made inside its map view from C++: no parent change follows.
     _followMap();
+}
+
+void LeafletVectorLayer::setCache(_GeoCache *cache)
+{
+    disconnect(m_cacheConnection);
+    m_cache = cache;
+    if (m_cache)
+        m_cacheConnection = connect(m_cache, &_GeoCache::ringsChanged, this, &LeafletVectorLayer::_readRings);
+    _readRings();
 }
 
 LeafletVectorLayer::~LeafletVectorLayer() = default;
@@ -216,16 +281,22 @@ void LeafletVectorLayer::setGeoReady(bool ready)
     if (ready == m_geoReady)
         return;
     m_geoReady = ready;
-    if (!m_explicitRings) {
-        const _GeoCache &cache = _GeoCache::shared();
-        const SharedGeoRings empty = std::make_shared<const GeoRings>();
-        const SharedGeoRings world = ready ? cache.worldRings() : nullptr;
-        const SharedGeoRings provinces = ready ? cache.provinceRings() : nullptr;
-        m_input.worldRings = world ? world : empty;
-        m_input.provinceRings = provinces ? provinces : empty;
-        _changed();
-    }
+    _readRings();
     Q_EMIT geoReadyChanged();
+}
+
+void LeafletVectorLayer::_readRings()
+{
+    if (m_explicitRings)
+        return;
+    const SharedGeoRings world = m_geoReady && m_cache ? m_cache->worldRings() : nullptr;
+    const SharedGeoRings provinces = m_geoReady && m_cache ? m_cache->provinceRings() : nullptr;
+    if (world == m_input.worldRings && provinces == m_input.provinceRings)
+        return;
+    const SharedGeoRings empty = std::make_shared<const GeoRings>();
+    m_input.worldRings = world ? world : empty;
+    m_input.provinceRings = provinces ? provinces : empty;
+    _changed();
 }
 
 void LeafletVectorLayer::setLightweight(bool lightweight)
@@ -384,29 +455,53 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
     const auto covers = [&](const QRect &rect, const std::vector<int> &copies) {
         return QRectF(rect).contains(viewRect) && _visibleCopies(copies, worldSize, viewRect) == viewCopies;
     };
-    const auto useBase = [&](const _BasePicture &picture, const QRect &rect, std::vector<int> copies) {
-        textureNode(base.node, picture.image, {});
-        base.key = baseKey;
-        base.rect = rect;
-        base.copies = std::move(copies);
-        base.valid = true;
+    const auto store = [&](_BasePicture picture, const _BaseKey &key, const QRect &rect, std::vector<int> copies) {
+        _Cached<_BaseKey> &slot = key.lightweight ? root->baseLight : root->baseDetailed;
+        textureNode(slot.node, picture.image, {});
+        slot.key = key;
+        slot.rect = rect;
+        slot.copies = std::move(copies);
+        slot.valid = true;
         ++m_counts.base;
         if (picture.withRoutes)
             ++m_counts.routes;
     };
+    // Where a picture painted at its own zoom lies at the current one.
+    const auto scaledRect = [&](const _Cached<_BaseKey> &cached) {
+        const double scale = std::exp2(in.camera.zoom - cached.key.zoom);
+        return QRectF(QPointF(cached.rect.topLeft()) * scale, QSizeF(cached.rect.size()) * scale);
+    };
+    // While the picture for the view is painted ahead, the frame shows the
+    // picture it has (either mode's, scaled to the zoom; of another colour or
+    // selection for a moment), so that no frame waits for a whole picture.
+    const auto standIn = [&]() -> _Cached<_BaseKey> * {
+        _Cached<_BaseKey> *best = nullptr;
+        double bestShare = 0;
+        for (_Cached<_BaseKey> *cached : {&base, &otherBase}) {
+            if (!cached->valid || !cached->node)
+                continue;
+            const QRectF shown = scaledRect(*cached) & viewRect;
+            const double share = shown.width() * shown.height();
+            if (share > bestShare) {
+                best = cached;
+                bestShare = share;
+            }
+        }
+        return best;
+    };
     bool baseValid = base.valid && base.key == baseKey && covers(base.rect, base.copies);
-    // A picture painted ahead is taken once it is ready, or waited for when
-    // the view has left the current one; one for another key is dropped.
+    // A picture painted ahead is taken once it is ready; one for another key
+    // (the view changed again while it was painted) serves as the stand-in
+    // of its mode until the next one is ready. Only with nothing to show at
+    // all does a frame wait for it.
     if (std::optional<_MapRootNode::PaintAhead> &ahead = root->ahead) {
         const bool usable = ahead->key == baseKey && covers(ahead->rect, ahead->copies);
         const bool ready = ahead->picture.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        if (usable && (ready || !baseValid)) {
-            useBase(ahead->picture.get(), ahead->rect, std::move(ahead->copies));
+        if (ready || (usable && !baseValid && !standIn())) {
+            store(ahead->picture.get(), ahead->key, ahead->rect, std::move(ahead->copies));
             ++m_counts.baseAhead;
-            baseValid = true;
+            baseValid = base.valid && base.key == baseKey && covers(base.rect, base.copies);
             ahead.reset();
-        } else if (!usable) {
-            ahead.reset(); // its thread finishes and drops it
         }
     }
     // The painter for the picture around the view, and the picture's rect.
@@ -415,15 +510,9 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
         const QRect rect = QRectF(canvasPainter.input().camera.pixelBounds()).toAlignedRect();
         return std::pair{std::move(canvasPainter), rect};
     };
-    if (!baseValid) {
-        const auto [canvasPainter, rect] = canvasAroundView();
-        useBase(_paintBase(canvasPainter, rect.size(), dpr), rect, canvasPainter._copiesForCamera());
-    } else if (!root->ahead
-               && !QRectF(base.rect).contains(viewRect.adjusted(-kPaintAheadDistance, -kPaintAheadDistance,
-                                                                kPaintAheadDistance, kPaintAheadDistance))) {
-        // Close to the edge: the picture around the view as it is now is
-        // painted on a pool thread, and the next frame after it is ready
-        // shows it.
+    // Paints the picture around the view on a pool thread; the frame after
+    // it is ready shows it.
+    const auto paintAhead = [&] {
         const auto [canvasPainter, rect] = canvasAroundView();
         std::packaged_task<_BasePicture()> paint([canvasPainter, size = rect.size(), dpr, layer = QPointer<LeafletVectorLayer>(this)] {
             _BasePicture picture = _paintBase(canvasPainter, size, dpr);
@@ -437,10 +526,30 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
         QThreadPool::globalInstance()->start([paint = std::make_shared<std::packaged_task<_BasePicture()>>(std::move(paint))] {
             (*paint)();
         });
+    };
+    _Cached<_BaseKey> *shown = &base;
+    if (!baseValid) {
+        shown = standIn();
+        if (!shown) {
+            // The first picture (or one after a jump far away): painted in the frame.
+            const auto [canvasPainter, rect] = canvasAroundView();
+            store(_paintBase(canvasPainter, rect.size(), dpr), baseKey, rect, canvasPainter._copiesForCamera());
+            shown = &base;
+        } else if (!root->ahead) {
+            paintAhead();
+        }
+    } else if (!root->ahead
+               && !QRectF(base.rect).contains(viewRect.adjusted(-kPaintAheadDistance, -kPaintAheadDistance,
+                                                                kPaintAheadDistance, kPaintAheadDistance))) {
+        // Close to the edge: the next picture is painted before the view gets there.
+        paintAhead();
     }
     // A picture of the other mode is kept while it still fits the view, so
     // that a short drag does not paint the detailed picture again.
-    if (otherBase.valid && !QRectF(otherBase.rect).contains(viewRect.adjusted(-64, -64, 64, 64))) {
+    if (otherBase.valid && shown != &otherBase
+        && !(otherBase.key.zoom == in.camera.zoom
+             && QRectF(otherBase.rect).contains(viewRect.adjusted(-kOtherModeMargin, -kOtherModeMargin, kOtherModeMargin,
+                                                                  kOtherModeMargin)))) {
         if (otherBase.node && otherBase.node->parent())
             root->removeChildNode(otherBase.node);
         delete otherBase.node;
@@ -455,29 +564,27 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
         const QRect around = _aroundView(viewRect);
         const _LeafletVectorPainter canvasPainter = painterFor(around);
         const QPointF origin = canvasPainter.input().camera.pixelOrigin();
-        const std::vector<MapScene::NodeDot> nodeList = canvasPainter.nodeDots();
-        const QRect rect = _boundsOf(nodeList).translated(origin).toAlignedRect() & QRectF(origin, around.size()).toAlignedRect();
         dots.key = overlayKey;
         dots.valid = true;
-        dots.rect = rect;
         dots.area = QRectF(origin, around.size()).toAlignedRect();
-        if (rect.isEmpty()) {
-            if (dots.node && dots.node->parent())
-                root->removeChildNode(dots.node);
-            delete dots.node;
-            dots.node = nullptr;
-        } else {
+        root->dropDots();
+        for (const auto &[area, list] : _dotGroups(canvasPainter.nodeDots())) {
+            const QRect rect = area.translated(origin).toAlignedRect() & dots.area;
+            if (rect.isEmpty())
+                continue;
             QImage image = _newImage(rect.size(), QImage::Format_ARGB32_Premultiplied, dpr);
             image.fill(Qt::transparent);
             {
                 QPainter p(&image);
                 p.translate(origin - QPointF(rect.topLeft()));
                 p.setRenderHint(QPainter::Antialiasing);
-                canvasPainter.drawNodes(p, nodeList);
+                canvasPainter.drawNodes(p, list);
             }
-            textureNode(dots.node, image, QQuickWindow::TextureHasAlphaChannel);
-            ++m_counts.nodes;
+            _MapRootNode::DotGroup group{nullptr, rect};
+            textureNode(group.node, image, QQuickWindow::TextureHasAlphaChannel);
+            root->dotGroups.push_back(group);
         }
+        ++m_counts.nodes;
     }
 
     // The tree in paint order, each picture placed where the view shows it.
@@ -486,32 +593,34 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
     // Only the part inside the layer is placed: the pictures reach beyond the
     // view, and clipping is not left to the items around.
     const QRectF bounds(QPointF(0, 0), size());
-    const auto place = [&](const auto &cached) {
-        if (!cached.node || cached.rect.isEmpty() || !cached.node->texture())
+    const auto place = [&](QSGImageNode *node, QRectF rect) {
+        if (!node || rect.isEmpty() || !node->texture())
             return;
         // On whole device pixels: a picture then is a plain copy, where a
         // fraction of a pixel would make every frame a filtered one (the
         // software renderer takes many times longer for it).
-        const QPointF offset = QPointF(cached.rect.topLeft()) - viewRect.topLeft();
-        const QRectF target(QPointF(std::round(offset.x() * dpr), std::round(offset.y() * dpr)) / dpr, QSizeF(cached.rect.size()));
+        const QPointF offset = rect.topLeft() - viewRect.topLeft();
+        const QRectF target(QPointF(std::round(offset.x() * dpr), std::round(offset.y() * dpr)) / dpr, rect.size());
         const QRectF shown = target & bounds;
         if (shown.isEmpty())
             return;
-        const QSize pixels = cached.node->texture()->textureSize();
+        const QSize pixels = node->texture()->textureSize();
         const double sx = pixels.width() / target.width();
         const double sy = pixels.height() / target.height();
-        cached.node->setRect(shown);
-        cached.node->setSourceRect(QRectF((shown.left() - target.left()) * sx, (shown.top() - target.top()) * sy,
-                                          shown.width() * sx, shown.height() * sy));
-        root->appendChildNode(cached.node);
+        node->setRect(shown);
+        node->setSourceRect(QRectF((shown.left() - target.left()) * sx, (shown.top() - target.top()) * sy,
+                                   shown.width() * sx, shown.height() * sy));
+        root->appendChildNode(node);
     };
-    place(base);
-    place(root->nodes);
+    place(shown->node, scaledRect(*shown));
+    for (const _MapRootNode::DotGroup &group : root->dotGroups)
+        place(group.node, QRectF(group.rect));
 #ifdef __GLIBC__
     // Painting a whole picture churns through many small blocks on the
     // render thread, whose heap glibc would keep at its peak; a picture is
-    // painted only when the zoom changes or the view leaves it.
-    if (!in.lightweight && !(m_counts == countsBefore))
+    // painted only when the zoom changes or the view leaves it (not for the
+    // small dot pictures of a latency result).
+    if (!in.lightweight && m_counts.base != countsBefore.base)
         ::malloc_trim(0);
 #endif
     return root;

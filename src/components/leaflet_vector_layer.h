@@ -52,6 +52,10 @@ public:
     QColor surfaceColor() const { return m_surfaceColor; }
     void setSurfaceColor(const QColor &color);
 
+    // The outlines' cache (the shared one by default). Once ready, the layer
+    // shows its lists, and takes up a later load's when one succeeds.
+    void setCache(_GeoCache *cache);
+
     // For tests and benchmarks: explicit outlines and nodes.
     void setRings(SharedGeoRings world, SharedGeoRings provinces);
     void setNodes(SharedMapNodes nodes, std::optional<QString> selectedNodeId, quint64 signature);
@@ -86,6 +90,7 @@ private:
     void _followMap();
     void _readSnapshot();
     void _changed();
+    void _readRings();
 
     QPointer<MapSnapshotSelector> m_snapshot;
     // As an item: while the map is being destroyed it is no longer a LeafletMapView.
@@ -95,6 +100,8 @@ private:
     bool m_darkStyle = false;
     QColor m_surfaceColor;
     bool m_explicitRings = false;
+    QPointer<_GeoCache> m_cache;
+    QMetaObject::Connection m_cacheConnection;
     _LeafletVectorPainter::Input m_input;
     PaintCounts m_counts;
 };

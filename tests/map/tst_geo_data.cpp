@@ -2,6 +2,9 @@
 #include "run_sync.h"
 #include "util/geo_helpers.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -204,6 +207,74 @@ private Q_SLOTS:
         runSync(cache.ensureLoaded());
         QVERIFY(cache.worldRings()->size() > 100);
         QVERIFY(cache.provinceRings()->size() > 30);
+    }
+
+    // The shipped files as the painter needs them: the painter draws each
+    // step between neighbours as a straight edge, so a step of more than half
+    // the world would be an edge across it; every ring reaches the map whole.
+    void shippedOutlines_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("minRings");
+        QTest::addColumn<int>("maxPositions");
+        QTest::addColumn<bool>("hasAntarctica");
+        const _GeoCache::Sources sources = _GeoCache::assetSources();
+        QTest::newRow("world") << sources.world << 500 << 60000 << true;
+        QTest::newRow("provinces") << sources.provinces << 30 << 20000 << false;
+    }
+    void shippedOutlines()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, minRings);
+        QFETCH(int, maxPositions);
+        QFETCH(bool, hasAntarctica);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+
+        int rings = 0;
+        int positions = 0;
+        int largestSouthernRing = 0;
+        for (const QJsonValue &feature : QJsonDocument::fromJson(text).object().value(QLatin1String("features")).toArray()) {
+            const QJsonObject geometry = feature.toObject().value(QLatin1String("geometry")).toObject();
+            QJsonArray polygons = geometry.value(QLatin1String("coordinates")).toArray();
+            if (geometry.value(QLatin1String("type")) == QLatin1String("Polygon"))
+                polygons = QJsonArray{polygons};
+            for (const QJsonValue &polygon : polygons) {
+                for (const QJsonValue &ringValue : polygon.toArray()) {
+                    const QJsonArray ring = ringValue.toArray();
+                    ++rings;
+                    positions += int(ring.size());
+                    QVERIFY(ring.size() >= 4);
+                    QCOMPARE(ring.first(), ring.last());
+                    double previousLongitude = ring.first().toArray().at(0).toDouble();
+                    bool southern = true;
+                    for (const QJsonValue &position : ring) {
+                        const double longitude = position.toArray().at(0).toDouble();
+                        const double latitude = position.toArray().at(1).toDouble();
+                        QVERIFY2(std::abs(longitude - previousLongitude) <= 180,
+                                 qPrintable(QStringLiteral("%1 -> %2 at %3").arg(previousLongitude).arg(longitude).arg(latitude)));
+                        QVERIFY(std::abs(longitude) <= 180 && std::abs(latitude) <= 90);
+                        previousLongitude = longitude;
+                        southern = southern && latitude < -60;
+                    }
+                    if (southern)
+                        largestSouthernRing = std::max(largestSouthernRing, int(ring.size()));
+                }
+            }
+        }
+        QVERIFY2(rings >= minRings, qPrintable(QString::number(rings)));
+        QVERIFY2(positions <= maxPositions, qPrintable(QString::number(positions)));
+        // Antarctica's mainland, not just a few islands.
+        QCOMPARE(largestSouthernRing >= 200, hasAntarctica);
+
+        // The loader keeps every ring (each has at least 3 points) and densifies it.
+        const GeoRings loaded = _GeoCache::_rings(text);
+        QCOMPARE(int(loaded.size()), rings);
+        size_t loadedPoints = 0;
+        for (const GeoRing &ring : loaded)
+            loadedPoints += ring.size();
+        QCOMPARE(loadedPoints, size_t(3 * (positions - rings) + rings));
     }
 };
 

@@ -7,13 +7,16 @@
 #include "dashboard_fixture.h"
 #include "run_sync.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -245,6 +248,169 @@ private Q_SLOTS:
         QVERIFY(events.isEmpty());
     }
 
+    // A movement that starts while the double-click zoom runs ends the zoom
+    // first: every start has its end, and detail comes back.
+    void movementDuringDoubleClickZoom_data()
+    {
+        QTest::addColumn<int>("movement");
+        QTest::newRow("arrow key") << 0;
+        QTest::newRow("short drag") << 1;
+        QTest::newRow("plus key") << 2;
+        QTest::newRow("controller move") << 3;
+    }
+    void movementDuringDoubleClickZoom()
+    {
+        QFETCH(int, movement);
+        MapWindow map;
+        LeafletMapCardState card;
+        card.setMap(map.view);
+        QSignalSpy events(map.view, &LeafletMapView::mapEvent);
+        map.view->forceActiveFocus();
+
+        QTest::mouseDClick(&map.window, Qt::LeftButton, {}, QPoint(320, 200));
+        QVERIFY(map.view->moving());
+        QTest::qWait(40);
+        switch (movement) {
+        case 0:
+            QTest::keyClick(&map.window, Qt::Key_Left);
+            break;
+        case 1:
+            QTest::mousePress(&map.window, Qt::LeftButton, {}, QPoint(300, 200));
+            for (int x = 310; x <= 360; x += 10)
+                QTest::mouseMove(&map.window, QPoint(x, 200));
+            QTest::mouseRelease(&map.window, Qt::LeftButton, {}, QPoint(360, 200));
+            break;
+        case 2:
+            QTest::keyClick(&map.window, Qt::Key_Plus);
+            break;
+        case 3:
+            map.view->move(10, 20, 2);
+            break;
+        }
+        // The zoom reached its target before the next movement began.
+        const QList<double> zooms{3.5, 3.5, 4.5, 2.0};
+        QCOMPARE(map.view->zoom(), zooms.at(movement));
+        QTest::qWait(300); // past the animation's own end
+        QVERIFY(!map.view->moving());
+        QTRY_VERIFY(!card.lightweight());
+        QCOMPARE(map.view->zoom(), zooms.at(movement));
+        const QList<int> seen = kinds(events);
+        QCOMPARE(seen.count(Kind::MoveStart), seen.count(Kind::MoveEnd));
+        QCOMPARE(seen.count(Kind::DoubleTapZoomStart), 1);
+        QCOMPARE(seen.count(Kind::DoubleTapZoomEnd), 1);
+        QCOMPARE(seen.at(1), int(Kind::DoubleTapZoomEnd));
+    }
+
+    // Two quick taps close together zoom in one step, like a double click.
+    void touchDoubleTap_data()
+    {
+        QTest::addColumn<QPoint>("second");
+        QTest::addColumn<int>("pause");
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("double tap") << QPoint(322, 201) << 50 << 3.5;
+        QTest::newRow("taps far apart") << QPoint(500, 300) << 50 << 2.5;
+        QTest::newRow("taps too slow") << QPoint(322, 201) << QGuiApplication::styleHints()->mouseDoubleClickInterval() + 150
+                                       << 2.5;
+    }
+    void touchDoubleTap()
+    {
+        QFETCH(QPoint, second);
+        QFETCH(int, pause);
+        QFETCH(double, zoom);
+        MapWindow map;
+        std::unique_ptr<QPointingDevice> screen(QTest::createTouchDevice());
+        QTest::touchEvent(&map.window, screen.get()).press(0, QPoint(320, 200));
+        QTest::touchEvent(&map.window, screen.get()).release(0, QPoint(320, 200));
+        QTest::qWait(pause);
+        QTest::touchEvent(&map.window, screen.get()).press(0, second);
+        QTest::touchEvent(&map.window, screen.get()).release(0, second);
+        QTest::qWait(400);
+        QCOMPARE(map.view->zoom(), zoom);
+        QVERIFY(!map.view->moving());
+    }
+
+    // The focus ring is for the keyboard: Tab shows it, a click does not,
+    // and keys used after a click do.
+    void keyboardFocus()
+    {
+        MapWindow map;
+        LeafletMapView *view = map.view;
+        QTest::mouseClick(&map.window, Qt::LeftButton, {}, QPoint(300, 200));
+        QVERIFY(view->hasActiveFocus());
+        QVERIFY(!view->keyboardFocus());
+        QTest::keyClick(&map.window, Qt::Key_Up);
+        QVERIFY(view->keyboardFocus());
+        QTest::mouseClick(&map.window, Qt::LeftButton, {}, QPoint(300, 200));
+        QVERIFY(!view->keyboardFocus());
+
+        view->setFocus(false);
+        QVERIFY(!view->hasActiveFocus());
+        view->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(view->keyboardFocus());
+        QQuickItem other(map.window.contentItem());
+        other.forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(!view->hasActiveFocus());
+        QVERIFY(!view->keyboardFocus());
+    }
+
+    // Arrow keys, each a movement of its own (lightweight, then detail
+    // again): two steps reuse both the detailed and the lightweight picture.
+    void keyStepsReusePictures()
+    {
+        MapWindow map({1012, 298});
+        auto *layer = new LeafletVectorLayer(map.view);
+        layer->setSize(map.view->size());
+        layer->setGeoReady(true);
+        LeafletMapCardState card;
+        card.setMap(map.view);
+        connect(&card, &LeafletMapCardState::lightweightChanged, layer, [&] { layer->setLightweight(card.lightweight()); });
+        QSignalSpy frames(&map.window, &QQuickWindow::frameSwapped);
+        QVERIFY(frames.wait(1000));
+        map.view->forceActiveFocus();
+        const int before = layer->paintCounts().base;
+        for (int step = 0; step < 2; ++step) {
+            QTest::keyClick(&map.window, Qt::Key_Right);
+            QVERIFY(frames.wait(1000));
+            QTRY_VERIFY(!card.lightweight());
+            QTest::qWait(300); // detail drawn, and any picture painted ahead taken up
+            layer->update();
+            QVERIFY(frames.wait(1000));
+        }
+        QCOMPARE(layer->paintCounts().base, before + 1); // the first lightweight picture only
+    }
+
+    // A card that showed the empty lists of a failed load takes up the
+    // outlines once a later load (another card's) succeeds.
+    void laterLoadReachesShownMaps()
+    {
+        QTemporaryDir dir;
+        const _GeoCache::Sources sources{dir.filePath("world.geojson"), dir.filePath("provinces.geojson")};
+        const QByteArray triangle = R"({"features":[{"geometry":{"type":"Polygon","coordinates":[[[20,10],[21,10],[21,11],[20,10]]]}}]})";
+        QFile world(sources.world);
+        QVERIFY(world.open(QIODevice::WriteOnly));
+        world.write(triangle);
+        world.close();
+        _GeoCache cache(sources);
+
+        LeafletMapCardState card;
+        LeafletVectorLayer layer;
+        layer.setCache(&cache);
+        connect(&card, &LeafletMapCardState::geoReadyChanged, &layer, [&] { layer.setGeoReady(card.geoReady()); });
+        card.start(&cache);
+        QTRY_VERIFY(card.geoReady());
+        QVERIFY(cache.failed());
+        QVERIFY(layer.painter().input().worldRings->empty());
+
+        QFile provinces(sources.provinces);
+        QVERIFY(provinces.open(QIODevice::WriteOnly));
+        provinces.write(triangle);
+        provinces.close();
+        runSync(cache.ensureLoaded()); // another card
+        QVERIFY(!cache.failed());
+        QTRY_COMPARE(layer.painter().input().worldRings->size(), size_t(1));
+        QCOMPARE(layer.painter().input().provinceRings->size(), size_t(1));
+    }
+
     // The cached textures show exactly what the painter paints for the view,
     // where the view is and nowhere else, also after the view left the cached
     // margin, in both modes and zooms.
@@ -259,10 +425,24 @@ private Q_SLOTS:
             MapNodeList{{"1", "HK", 40}, {"2", "JP", 250}, {"3", "US", std::nullopt}, {"4", "DE", -1}});
         layer->setNodes(nodes, QStringLiteral("1"), 1);
 
+        // A picture painted ahead reaches the screen some frames after the change.
         const auto check = [&](const char *what) {
-            QTest::qWait(30);
-            const QImage window = map.window.grabWindow().convertToFormat(QImage::Format_RGB32);
-            const QImage shown = window.copy(QRect(at, map.view->size().toSize()));
+            QImage window;
+            QImage shown;
+            QImage expected(map.view->size().toSize(), QImage::Format_RGB32);
+            {
+                QPainter p(&expected);
+                layer->painter().paint(p);
+            }
+            double bad = 1;
+            QElapsedTimer waited;
+            waited.start();
+            while (bad > 0.002 && waited.elapsed() < 5000) {
+                QTest::qWait(30);
+                window = map.window.grabWindow().convertToFormat(QImage::Format_RGB32);
+                shown = window.copy(QRect(at, map.view->size().toSize()));
+                bad = mismatch(shown, expected, 3);
+            }
             for (const QRect &around : {QRect(0, 0, window.width(), at.y()), QRect(0, 0, at.x(), window.height()),
                                         QRect(0, at.y() + shown.height(), window.width(), at.y()),
                                         QRect(at.x() + shown.width(), 0, at.x(), window.height())}) {
@@ -270,12 +450,6 @@ private Q_SLOTS:
                 blank.fill(Qt::white);
                 QVERIFY2(mismatch(window.copy(around), blank, 0) == 0, what);
             }
-            QImage expected(shown.size(), QImage::Format_RGB32);
-            {
-                QPainter p(&expected);
-                layer->painter().paint(p);
-            }
-            const double bad = mismatch(shown, expected, 3);
             if (bad > 0.002) {
                 shown.save(QStringLiteral("layer-shown.png"));
                 expected.save(QStringLiteral("layer-expected.png"));
@@ -299,7 +473,8 @@ private Q_SLOTS:
         check("a long pan in small steps");
         const LeafletVectorLayer::PaintCounts afterPan = layer->paintCounts();
         QCOMPARE_GE(afterPan.base - beforePan.base, 3);
-        QCOMPARE(afterPan.baseAhead - beforePan.baseAhead, afterPan.base - beforePan.base - 1); // - the first lightweight one
+        // The first lightweight one too: the detailed picture stands in for it.
+        QCOMPARE(afterPan.baseAhead - beforePan.baseAhead, afterPan.base - beforePan.base);
         layer->setLightweight(false);
         check("detailed again");
         for (int i = 0; i < 4; ++i)
@@ -355,7 +530,18 @@ private Q_SLOTS:
         auto *state = card->findChild<LeafletMapCardState *>(QStringLiteral("mapCardState"));
         QVERIFY(title && latency && state);
         QTRY_VERIFY(state->geoReady());
-        QVERIFY(card->findChild<QQuickItem *>(QStringLiteral("leafletMap"))->isVisible());
+        auto *mapView = card->findChild<LeafletMapView *>(QStringLiteral("leafletMap"));
+        QVERIFY(mapView->isVisible());
+        // The focus ring: not for a click, for Tab.
+        auto *ring = card->findChild<QQuickItem *>(QStringLiteral("mapFocusRing"));
+        QVERIFY(ring && !ring->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(400, 300));
+        QVERIFY(mapView->hasActiveFocus());
+        QVERIFY(!ring->isVisible());
+        mapView->setFocus(false);
+        mapView->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(ring->isVisible());
         QCOMPARE(title->property("text").toString(), QStringLiteral("未选择节点"));
         QCOMPARE(latency->property("text").toString(), QStringLiteral("--"));
 
