@@ -136,6 +136,7 @@ Item {
             spacing: 1
             Text {
                 text: "当前节点"
+                textFormat: Text.PlainText
                 color: Theme.hintText
                 font.pixelSize: 11
             }
@@ -143,6 +144,7 @@ Item {
                 objectName: "mapTitle"
                 width: Math.min(implicitWidth, card.width / 2 - 70)
                 text: snapshot.title
+                textFormat: Text.PlainText
                 color: Theme.headlineText
                 font.pixelSize: 13
                 font.weight: Font.Bold
@@ -169,7 +171,8 @@ Item {
             objectName: "mapLatency"
             anchors.verticalCenter: parent.verticalCenter
             text: NodeDisplay.latencyLabel(snapshot.latencyMs)
-            color: Theme.latencyColor(snapshot.latencyMs)
+            textFormat: Text.PlainText
+            color: Theme.latencyColor(snapshot.latencyMs, Theme.dark)
             font.pixelSize: 13
             font.weight: Font.Bold
         }

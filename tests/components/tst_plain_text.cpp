@@ -123,7 +123,6 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFile qml(file);
         QVERIFY(qml.open(QIODevice::ReadOnly));
-        QEXPECT_FAIL("components/LeafletMapCard.qml", "the map card's node name and latency texts are not converted yet", Continue);
         const QList<int> lines = richTextElements(QString::fromUtf8(qml.readAll()));
         QStringList where;
         for (const int line : lines)
