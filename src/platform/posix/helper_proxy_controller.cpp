@@ -44,6 +44,14 @@ Json _operation(const std::string &op, std::optional<Json> fields = std::nullopt
     return request;
 }
 
+// The status an answer carries, or the failure it reports.
+ProxyStatus _statusOf(const Json &answer)
+{
+    if (answer.contains("error"))
+        throw HelperProtocol::errorFromJson(answer["error"]);
+    return HelperProtocol::statusFromJson(answer.value("status", Json::object()));
+}
+
 } // namespace
 
 HelperProxyController::HelperProxyController(QString socketPath, QObject *parent)
@@ -67,9 +75,7 @@ QCoro::Task<ProxyStatus> HelperProxyController::start(const ServerNode &node, QS
     const Json answer = co_await _request(_operation("start", fields.toJson()));
     if (!self)
         throw _controllerGone();
-    if (answer.contains("error"))
-        throw HelperProtocol::errorFromJson(answer["error"]);
-    m_lastStatus = HelperProtocol::statusFromJson(answer.value("status", Json::object()));
+    m_lastStatus = _statusOf(answer);
     co_return m_lastStatus;
 }
 
@@ -97,9 +103,7 @@ QCoro::Task<ProxyStatus> HelperProxyController::_statusRequest(std::string op)
     const Json answer = co_await _request(_operation(op));
     if (!self)
         throw _controllerGone();
-    if (answer.contains("error"))
-        throw HelperProtocol::errorFromJson(answer["error"]);
-    m_lastStatus = HelperProtocol::statusFromJson(answer.value("status", Json::object()));
+    m_lastStatus = _statusOf(answer);
     co_return m_lastStatus;
 }
 
