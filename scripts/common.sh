@@ -14,13 +14,27 @@ VEYRA_PACKAGES=(
     qcoro-qt6-dev nlohmann-json3-dev libsodium-dev strace
     fonts-wqy-microhei fonts-noto-color-emoji xvfb xauth
     dpkg-dev libcap2-bin desktop-file-utils appstream trayer xdotool
-    iproute2 util-linux systemd
+    iproute2 util-linux systemd file
 )
 
+# veyra_install_packages [package...]
+# Installs the packages named (by default VEYRA_PACKAGES) that are missing.
+# With VEYRA_INSTALL_ONLY=1 the calling script ends here, after its install
+# step: scripts/fresh-check proves every script's install step that way.
 veyra_install_packages() {
+    local wanted=("$@")
+    [ ${#wanted[@]} -eq 0 ] && wanted=("${VEYRA_PACKAGES[@]}")
+    _veyra_install "${wanted[@]}"
+    if [ "${VEYRA_INSTALL_ONLY:-}" = 1 ]; then
+        echo "== install step of $(basename "$0") done"
+        exit 0
+    fi
+}
+
+_veyra_install() {
     local missing=()
     local pkg
-    for pkg in "${VEYRA_PACKAGES[@]}"; do
+    for pkg in "$@"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
