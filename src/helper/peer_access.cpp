@@ -88,6 +88,8 @@ PeerAccess::PeerAccess(QString group, Authority authority, QObject *parent)
     , m_authority(authority)
 {
     qDBusRegisterMetaType<PolkitSubject>();
+    // The details argument (a{ss}); without it every question fails to marshal.
+    qDBusRegisterMetaType<QMap<QString, QString>>();
 }
 
 bool PeerAccess::isGroupMember(uid_t uid, const QString &group)
