@@ -13,6 +13,8 @@
 // of the change and every frame until the new picture is shown) and frames
 // while dragging (lightweight picture, 12 px per frame). Then the resident
 // memory the map adds to a window of the dashboard's map size.
+// With --cpu-time the frames are timed in the rendering thread's CPU time
+// instead of wall time: the map's own cost, apart from a busy machine.
 #include "app/memory_tuning.h"
 #include "components/leaflet_geo_cache.h"
 #include "components/leaflet_map_view.h"
@@ -33,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -59,16 +62,17 @@ double residentMiB()
 class FrameClock
 {
 public:
-    explicit FrameClock(QQuickWindow *window)
+    FrameClock(QQuickWindow *window, bool cpuTime)
+        : m_cpuTime(cpuTime)
     {
         m_timer.start();
         QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [this] {
             QMutexLocker lock(&m_mutex);
-            m_start = m_timer.nsecsElapsed();
+            m_start = _now();
         }, Qt::DirectConnection);
         QObject::connect(window, &QQuickWindow::afterRendering, window, [this] {
             QMutexLocker lock(&m_mutex);
-            m_last = (m_timer.nsecsElapsed() - m_start) / 1e6;
+            m_last = (_now() - m_start) / 1e6;
             // The end of rendering, not the swap: the software renderer
             // flushes without a swap signal when little has changed.
             m_rendered = true;
@@ -94,6 +98,17 @@ public:
     }
 
 private:
+    // Nanoseconds: wall time, or the calling (rendering) thread's CPU time.
+    qint64 _now() const
+    {
+        if (!m_cpuTime)
+            return m_timer.nsecsElapsed();
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
+    const bool m_cpuTime;
     QMutex m_mutex;
     QElapsedTimer m_timer;
     qint64 m_start = 0;
@@ -135,6 +150,7 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("size"), QStringLiteral("Map size WxH."), QStringLiteral("size"), QStringLiteral("1280x720")});
     parser.addOption({QStringLiteral("frames"), QStringLiteral("Frames per measurement."), QStringLiteral("n"), QStringLiteral("120")});
     parser.addOption({QStringLiteral("software"), QStringLiteral("Software renderer, offscreen.")});
+    parser.addOption({QStringLiteral("cpu-time"), QStringLiteral("Time frames in the rendering thread's CPU time.")});
     parser.process(app);
     const QStringList sizeParts = parser.value(QStringLiteral("size")).split(u'x');
     const QSize size(sizeParts.value(0).toInt(), sizeParts.value(1).toInt());
@@ -143,10 +159,12 @@ int main(int argc, char *argv[])
     QQuickWindow window;
     window.resize(size);
     window.show();
-    FrameClock clock(&window);
+    const bool cpuTime = parser.isSet(QStringLiteral("cpu-time"));
+    FrameClock clock(&window, cpuTime);
     clock.arm();
     clock.waitForFrame();
     QCoreApplication::processEvents();
+    printf("timed in: %s\n", cpuTime ? "the rendering thread's CPU time" : "wall time");
     printf("renderer: %s\n",
            window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software" : "OpenGL (RHI)");
     const double baseline = residentMiB();

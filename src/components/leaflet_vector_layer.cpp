@@ -9,6 +9,8 @@
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGNode>
+#include <QDataStream>
+#include <QSet>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -35,6 +37,18 @@ constexpr double kCopyOverhang = 48;
 QRect _aroundView(const QRectF &view)
 {
     return view.toAlignedRect().adjusted(-kCacheMargin, -kCacheMargin, kCacheMargin, kCacheMargin);
+}
+
+// Where the dots are painted: a whole world's width around the view's centre
+// and its whole height (and at least the view and its margin), so that a pan
+// within half a world moves them and paints none. Each node has one copy, the
+// one nearest the view's centre, and the dots are small pictures of their
+// own, so the area costs nothing where there are none.
+QRect _dotsArea(const QRectF &view, double worldSize)
+{
+    const QRectF world(view.center().x() - worldSize / 2 - kCopyOverhang, -kCopyOverhang, worldSize + 2 * kCopyOverhang,
+                       worldSize + 2 * kCopyOverhang);
+    return (world | QRectF(_aroundView(view))).toAlignedRect();
 }
 
 // A camera whose canvas is exactly `rect` (world pixels at `zoom`).
@@ -99,6 +113,45 @@ std::vector<std::pair<QRectF, std::vector<MapScene::NodeDot>>> _dotGroups(const 
         result.emplace_back(area, std::move(list));
     }
     return result;
+}
+
+// What a group of dots looks like, wherever it lies: the colours of the
+// style, and every dot's look and offset from the first one.
+QByteArray _dotLook(const std::vector<MapScene::NodeDot> &dots, QPointF anchor, const _LeafletVectorPainter::Input &in,
+                    qreal dpr)
+{
+    QByteArray look;
+    QDataStream out(&look, QIODevice::WriteOnly);
+    out << dpr << in.style.nodeOutline.rgba() << in.highlightColor.rgba();
+    for (const MapScene::NodeDot &dot : dots)
+        out << (dot.center - anchor) << dot.selected << dot.color.rgba();
+    return look;
+}
+
+// A group's picture with its first dot at `anchor`, a whole device pixel.
+struct _DotPicture
+{
+    QImage image;
+    QPoint anchor;
+};
+
+_DotPicture _paintDots(const _LeafletVectorPainter &painter, const std::vector<MapScene::NodeDot> &dots, QPointF anchor,
+                       qreal dpr)
+{
+    QRectF bounds;
+    for (const MapScene::NodeDot &dot : dots)
+        bounds |= _boundsOf(dot).translated(-anchor);
+    const QPoint anchorPixel(int(std::ceil(-bounds.left() * dpr)), int(std::ceil(-bounds.top() * dpr)));
+    const QSize pixels(anchorPixel.x() + int(std::ceil(bounds.right() * dpr)),
+                       anchorPixel.y() + int(std::ceil(bounds.bottom() * dpr)));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.translate(QPointF(anchorPixel) / dpr - anchor);
+    p.setRenderHint(QPainter::Antialiasing);
+    painter.drawNodes(p, dots);
+    return {std::move(image), anchorPixel};
 }
 
 // What the routes depend on: latencies change the node dots only, so a
@@ -198,6 +251,7 @@ public:
                 delete node;
         }
         dropDots();
+        dropSpritesExcept({});
     }
 
     void dropDots()
@@ -210,15 +264,37 @@ public:
         dotGroups.clear();
     }
 
+    // After the groups were made again (their nodes no longer use the others).
+    void dropSpritesExcept(const QSet<QByteArray> &looks)
+    {
+        for (auto sprite = sprites.begin(); sprite != sprites.end();) {
+            if (looks.contains(sprite.key())) {
+                ++sprite;
+                continue;
+            }
+            delete sprite->texture;
+            sprite = sprites.erase(sprite);
+        }
+    }
+
     _Cached<_BaseKey> baseDetailed;
     _Cached<_BaseKey> baseLight;
     _Cached<_OverlayKey> nodes; // what the dot groups show
     struct DotGroup
     {
-        QSGImageNode *node = nullptr;
-        QRect rect;
+        QSGImageNode *node = nullptr; // showing a sprite's texture, which it does not own
+        QRectF rect; // world pixels
     };
     std::vector<DotGroup> dotGroups;
+    // The painted groups by their look: the texture, and where the group's
+    // first dot lies in it (device pixels).
+    struct Sprite
+    {
+        QSGTexture *texture = nullptr;
+        QPoint anchor;
+        QSize pixels;
+    };
+    QHash<QByteArray, Sprite> sprites;
 
     // The next base picture, being painted on a pool thread ahead of a pan.
     struct PaintAhead
@@ -556,34 +632,42 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
         otherBase = {};
     }
 
-    // Node dots, over just the area they cover.
+    // Node dots: one small picture per group, taken from the sprites when a
+    // group of the same look was painted before (a latency result repaints
+    // one group, a zoom step or a pan none).
     const _OverlayKey overlayKey{in.camera.zoom, in.style, in.highlightColor, in.nodes.get(), in.selectedNodeId,
                                  in.signature, nodeCopies, dpr};
     _Cached<_OverlayKey> &dots = root->nodes;
     if (!(dots.valid && dots.key == overlayKey && QRectF(dots.area).contains(viewRect))) {
-        const QRect around = _aroundView(viewRect);
+        const QRect around = _dotsArea(viewRect, worldSize);
         const _LeafletVectorPainter canvasPainter = painterFor(around);
         const QPointF origin = canvasPainter.input().camera.pixelOrigin();
         dots.key = overlayKey;
         dots.valid = true;
         dots.area = QRectF(origin, around.size()).toAlignedRect();
         root->dropDots();
+        QSet<QByteArray> used;
         for (const auto &[area, list] : _dotGroups(canvasPainter.nodeDots())) {
-            const QRect rect = area.translated(origin).toAlignedRect() & dots.area;
-            if (rect.isEmpty())
-                continue;
-            QImage image = _newImage(rect.size(), QImage::Format_ARGB32_Premultiplied, dpr);
-            image.fill(Qt::transparent);
-            {
-                QPainter p(&image);
-                p.translate(origin - QPointF(rect.topLeft()));
-                p.setRenderHint(QPainter::Antialiasing);
-                canvasPainter.drawNodes(p, list);
+            const QPointF anchor = list.front().center;
+            const QByteArray look = _dotLook(list, anchor, in, dpr);
+            used.insert(look);
+            auto sprite = root->sprites.find(look);
+            if (sprite == root->sprites.end()) {
+                const _DotPicture picture = _paintDots(canvasPainter, list, anchor, dpr);
+                QSGTexture *texture = win->createTextureFromImage(picture.image, QQuickWindow::TextureHasAlphaChannel);
+                sprite = root->sprites.insert(look, {texture, picture.anchor, picture.image.size()});
+                ++m_counts.dotPictures;
             }
-            _MapRootNode::DotGroup group{nullptr, rect};
-            textureNode(group.node, image, QQuickWindow::TextureHasAlphaChannel);
-            root->dotGroups.push_back(group);
+            // The anchor on a whole device pixel: the sprite is then a plain copy.
+            const QPoint anchorPixel = ((origin + anchor) * dpr).toPoint();
+            const QRectF rect(QPointF(anchorPixel - sprite->anchor) / dpr, QSizeF(sprite->pixels) / dpr);
+            QSGImageNode *node = win->createImageNode();
+            node->setOwnsTexture(false);
+            node->setFiltering(QSGTexture::Linear);
+            node->setTexture(sprite->texture);
+            root->dotGroups.push_back({node, rect});
         }
+        root->dropSpritesExcept(used);
         ++m_counts.nodes;
     }
 
@@ -614,7 +698,7 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
     };
     place(shown->node, scaledRect(*shown));
     for (const _MapRootNode::DotGroup &group : root->dotGroups)
-        place(group.node, QRectF(group.rect));
+        place(group.node, group.rect);
 #ifdef __GLIBC__
     // Painting a whole picture churns through many small blocks on the
     // render thread, whose heap glibc would keep at its peak; a picture is

@@ -15,12 +15,14 @@
 // The map's only layer: it follows the camera of the map view it sits in and
 // draws what `_LeafletVectorPainter` paints for that camera.
 //
-// The picture is kept in two cached textures in the world's pixels at the
+// The picture is kept in cached textures in the world's pixels at the
 // current zoom: the base (sea, grid, land, anchors, labels and, in detailed
-// mode, the routes) over the view and a margin around it, and the node dots.
+// mode, the routes) over the view and a margin around it, and one small
+// picture per group of node dots, reused by look (a latency result paints
+// one group; a pan or a zoom step paints none).
 // Panning only moves them; a base is painted again when the zoom, the mode,
 // the colours, the outlines or the route set change or the view leaves the
-// margin, and the nodes when a node's look does (a latency result). The crop shown is the
+// margin. The crop shown is the
 // painter's picture for the view itself: what lies outside the view is never
 // visible, and world copies beyond the view's own are not shown.
 class LeafletVectorLayer : public QQuickItem
@@ -69,7 +71,8 @@ public:
         int base = 0;
         int baseAhead = 0; // of them painted on a pool thread ahead of a pan
         int routes = 0; // bases painted with routes
-        int nodes = 0;
+        int nodes = 0; // the dots' groups made again
+        int dotPictures = 0; // groups painted (the others' pictures were reused)
         bool operator==(const PaintCounts &) const = default;
     };
     PaintCounts paintCounts() const { return m_counts; }
