@@ -497,11 +497,21 @@ private Q_SLOTS:
         check("new latencies");
         QCOMPARE(layer->paintCounts().routes, before.routes);
         QCOMPARE(layer->paintCounts().nodes, before.nodes + 1);
+        // Pictures go by look: HK's new one (red) is painted, while US takes
+        // the picture HK had (green).
+        QCOMPARE(layer->paintCounts().dotPictures, before.dotPictures + 1);
+        const int routesBefore = layer->paintCounts().routes;
         layer->setNodes(std::make_shared<const MapNodeList>(
                             MapNodeList{{"1", "HK", 400}, {"2", "JP", 250}, {"3", "SG", 90}, {"4", "DE", -1}}),
                         QStringLiteral("2"), 4);
         check("a node in another country");
-        QCOMPARE(layer->paintCounts().routes, before.routes + 1);
+        QCOMPARE(layer->paintCounts().routes, routesBefore + 1);
+        // A pan beyond the base picture's margin leaves the dots as they are.
+        const LeafletVectorLayer::PaintCounts beforePanning = layer->paintCounts();
+        map.view->panBy(250, 60);
+        check("dots moved, not painted");
+        QCOMPARE(layer->paintCounts().nodes, beforePanning.nodes);
+        QCOMPARE(layer->paintCounts().dotPictures, beforePanning.dotPictures);
     }
 
     // The card through the application state: spinner, then the map; the
