@@ -19,6 +19,11 @@ TicketCreateController::TicketCreateController(QObject *parent)
         m_repository = m_state->services().ticketRepository;
 }
 
+void TicketCreateController::setState(AppState *state)
+{
+    m_state = state;
+}
+
 void TicketCreateController::setAttachDiagnostics(bool attach)
 {
     if (attach == m_attachDiagnostics)

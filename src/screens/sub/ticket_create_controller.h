@@ -34,7 +34,7 @@ public:
     // For tests: the repository and router (defaults: the application's).
     void setRepository(TicketRepository *repository) { m_repository = repository; }
     void setRouter(Router *router) { m_router = router; }
-    void setState(AppState *state) { m_state = state; }
+    void setState(AppState *state);
 
     QString subject() const { return m_subject; }
     // Longer texts are cut at the limit.
