@@ -16,11 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         at += length;
         if (control & 2)
             tail.flush(stream);
-        FUZZ_REQUIRE(tail.lines().size() <= CoreOutputTail::kMaxLines);
+        FUZZ_REQUIRE(tail.lines().size() <= CoreOutputTail::kKeptLines);
     }
     tail.flush(CoreOutputTail::Stream::Stdout);
     tail.flush(CoreOutputTail::Stream::Stderr);
-    FUZZ_REQUIRE(tail.lines().size() <= CoreOutputTail::kMaxLines);
+    FUZZ_REQUIRE(tail.lines().size() <= CoreOutputTail::kKeptLines);
     for (const QString &line : tail.lines())
         FUZZ_REQUIRE(!line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')));
     FUZZ_REQUIRE(tail.lines().isEmpty() == tail.formatted().isEmpty());

@@ -3,6 +3,7 @@
 #include "api/api_exception.h"
 #include "api/token_store.h"
 #include "util/detached.h"
+#include "util/error_history.h"
 
 #include <QCoroSignal>
 #include <QLocale>
@@ -64,12 +65,24 @@ ApiClient::ApiClient(TokenStore &tokenStore, QStringList baseUrls, Limits limits
 
 QCoro::Task<nlohmann::ordered_json> ApiClient::get(QString path, bool auth)
 {
-    return _send(QByteArrayLiteral("GET"), std::move(path), auth, std::nullopt);
+    return _sendRecorded(QByteArrayLiteral("GET"), std::move(path), auth, std::nullopt);
 }
 
 QCoro::Task<nlohmann::ordered_json> ApiClient::post(QString path, bool auth, std::optional<nlohmann::ordered_json> body)
 {
-    return _send(QByteArrayLiteral("POST"), std::move(path), auth, std::move(body));
+    return _sendRecorded(QByteArrayLiteral("POST"), std::move(path), auth, std::move(body));
+}
+
+QCoro::Task<nlohmann::ordered_json> ApiClient::_sendRecorded(QByteArray method, QString path, bool auth,
+                                                             std::optional<nlohmann::ordered_json> body)
+{
+    try {
+        co_return co_await _send(std::move(method), std::move(path), auth, std::move(body));
+    } catch (const ApiException &e) {
+        // Every panel failure ends up here, whichever screen shows it.
+        ErrorHistory::instance().record(e.code(), e.message());
+        throw;
+    }
 }
 
 void ApiClient::_resolveStartIndex()

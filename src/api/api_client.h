@@ -78,6 +78,8 @@ private:
         bool reachedServer = true; // whether the request may have been delivered
     };
 
+    QCoro::Task<nlohmann::ordered_json> _sendRecorded(QByteArray method, QString path, bool auth,
+                                                      std::optional<nlohmann::ordered_json> body);
     QCoro::Task<nlohmann::ordered_json> _send(QByteArray method, QString path, bool auth,
                                               std::optional<nlohmann::ordered_json> body);
     QCoro::Task<Exchange> _exchange(QNetworkRequest request, QByteArray method, QByteArray payload);

@@ -1,6 +1,7 @@
 #include "app/error_reporting.h"
 
 #include "util/detached.h"
+#include "util/error_history.h"
 
 #include <QDebug>
 #include <QQmlEngine>
@@ -30,7 +31,10 @@ void reportUnhandled(const QString &error, const QString &stack)
 
 void reportUnhandled(std::exception_ptr error)
 {
-    reportUnhandled(describe(error), QString());
+    const QString text = describe(error);
+    reportUnhandled(text, QString());
+    // QML warnings (the other caller) are the developer's, not the user's failures.
+    ErrorHistory::instance().record(QStringLiteral("UNHANDLED"), text);
 }
 
 void watchEngine(QQmlEngine &engine)

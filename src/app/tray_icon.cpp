@@ -1,12 +1,15 @@
 #include "app/tray_icon.h"
 
+#include "app/diagnostics_controller.h"
 #include "models/server_node.h"
 #include "state/app_state.h"
+#include "util/detached.h"
 
 #include <QAction>
 #include <QImage>
 #include <QMenu>
 #include <QPixmap>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -48,11 +51,13 @@ TrayIcon::TrayIcon(AppState &state, QObject *parent)
     m_stop = m_menu->addAction(QStringLiteral("关闭"));
     m_menu->addSeparator();
     QAction *showWindow = m_menu->addAction(QStringLiteral("显示窗口"));
+    QAction *copyDiagnostics = m_menu->addAction(QStringLiteral("复制诊断信息"));
     m_quit = m_menu->addAction(QStringLiteral("退出"));
 
     connect(m_start, &QAction::triggered, this, [this] { m_state.requestConnected(true); });
     connect(m_stop, &QAction::triggered, this, [this] { m_state.requestConnected(false); });
     connect(showWindow, &QAction::triggered, this, &TrayIcon::showWindowRequested);
+    connect(copyDiagnostics, &QAction::triggered, this, [this] { Detached::start(_copyDiagnostics()); });
     connect(m_quit, &QAction::triggered, this, &TrayIcon::quitRequested);
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
@@ -61,6 +66,15 @@ TrayIcon::TrayIcon(AppState &state, QObject *parent)
     m_icon->setContextMenu(m_menu.get());
     connect(&m_state, &AppState::changed, this, &TrayIcon::refresh);
     refresh();
+}
+
+// The window (and its message bar) may be hidden: the balloon confirms too.
+QCoro::Task<> TrayIcon::_copyDiagnostics()
+{
+    QPointer<TrayIcon> self(this);
+    co_await DiagnosticsController::copyReport(&m_state);
+    if (self)
+        notify(DiagnosticsController::kCopied);
 }
 
 TrayIcon::~TrayIcon()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -12,8 +13,8 @@ class QMenu;
 class QSystemTrayIcon;
 
 // The client's icon in the desktop's system tray: the connection state in its
-// picture and tooltip, and a menu to start or stop the proxy, show the window
-// and quit.
+// picture and tooltip, and a menu to start or stop the proxy, show the window,
+// copy the diagnostics report and quit.
 //
 // QSystemTrayIcon (Qt Widgets) rather than Qt.labs.platform's SystemTrayIcon:
 // on Linux the labs type only reaches StatusNotifierItem hosts over D-Bus and
@@ -49,6 +50,7 @@ Q_SIGNALS:
 
 private:
     void refresh();
+    QCoro::Task<> _copyDiagnostics();
 
     AppState &m_state;
     std::unique_ptr<QMenu> m_menu;

@@ -160,6 +160,10 @@ Flickable {
             }
         }
 
+        ProfileDiagnosticsCard {
+            Layout.fillWidth: true
+        }
+
         ColumnLayout {
             visible: account.hasValue
             Layout.fillWidth: true

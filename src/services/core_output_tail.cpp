@@ -1,5 +1,7 @@
 #include "services/core_output_tail.h"
 
+#include <algorithm>
+
 void CoreOutputTail::Pending::take(QByteArrayView bytes)
 {
     const qsizetype room = kMaxLineBytes - line.size();
@@ -45,7 +47,7 @@ QString CoreOutputTail::formatted() const
 {
     if (m_lines.isEmpty())
         return {};
-    return QLatin1Char('\n') + m_lines.join(QLatin1Char('\n'));
+    return QLatin1Char('\n') + m_lines.sliced(std::max<qsizetype>(0, m_lines.size() - kDetailLines)).join(QLatin1Char('\n'));
 }
 
 void CoreOutputTail::remember(Stream stream, Pending &pending)
@@ -58,6 +60,6 @@ void CoreOutputTail::remember(Stream stream, Pending &pending)
     if (text.isEmpty())
         return;
     m_lines << (stream == Stream::Stdout ? QStringLiteral("[stdout] ") : QStringLiteral("[stderr] ")) + text;
-    if (m_lines.size() > kMaxLines)
-        m_lines.remove(0, m_lines.size() - kMaxLines);
+    if (m_lines.size() > kKeptLines)
+        m_lines.remove(0, m_lines.size() - kKeptLines);
 }

@@ -4,15 +4,16 @@
 #include <QString>
 #include <QStringList>
 
-// The last lines the core wrote, kept in memory only, for error details.
-// Output arrives in arbitrary chunks; a line counts once its end is seen or
-// the stream is flushed.
+// The last lines the core wrote, kept in memory only: the last 24 for error
+// details, the last 40 for the diagnostics report. Output arrives in arbitrary
+// chunks; a line counts once its end is seen or the stream is flushed.
 class CoreOutputTail
 {
 public:
     enum class Stream { Stdout, Stderr };
 
-    static constexpr int kMaxLines = 24;
+    static constexpr int kKeptLines = 40;
+    static constexpr int kDetailLines = 24;
     // Longer lines are cut here: a core writing without line breaks must not
     // grow the client's memory.
     static constexpr qsizetype kMaxLineBytes = 4096;
@@ -22,8 +23,9 @@ public:
     void flush(Stream stream);
     void clear();
 
+    // The last 40 lines, oldest first.
     const QStringList &lines() const { return m_lines; }
-    // "" when empty, else a line break and the lines joined with line breaks.
+    // "" when empty, else a line break and the last 24 lines joined with line breaks.
     QString formatted() const;
 
 private:

@@ -72,3 +72,8 @@ ProxyPreflightException::ProxyPreflightException(QString message)
 }
 
 ProxyController::~ProxyController() = default;
+
+QCoro::Task<CoreReportFacts> ProxyController::describeCore()
+{
+    co_return CoreReportFacts{};
+}

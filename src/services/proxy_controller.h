@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QCoroTask>
 
 #include <chrono>
@@ -74,6 +75,14 @@ private:
     QByteArray m_what;
 };
 
+// What the diagnostics report tells about the core. Empty texts: unknown.
+struct CoreReportFacts
+{
+    QString version; // the core's own answer to "version", first line
+    QString manifestCheck; // "通过", or the failure's code and message
+    QStringList recentOutput; // the last lines it wrote, oldest first
+};
+
 // Starts, stops and reports the proxy. Starts and stops are carried out one
 // after another in call order; status() never changes anything.
 class ProxyController
@@ -85,4 +94,6 @@ public:
     virtual QCoro::Task<ProxyStatus> start(const ServerNode &node, QString mode, std::optional<QString> userUuid) = 0;
     virtual QCoro::Task<ProxyStatus> stop() = 0;
     virtual QCoro::Task<ProxyStatus> status() = 0;
+    // Never fails. By default nothing is known (a core run elsewhere).
+    virtual QCoro::Task<CoreReportFacts> describeCore();
 };

@@ -192,6 +192,44 @@ ProxyStatus WindowsCoreProxyController::_currentStatus(bool running) const
     return status;
 }
 
+QCoro::Task<CoreReportFacts> WindowsCoreProxyController::describeCore()
+{
+    QPointer<WindowsCoreProxyController> self(this);
+    CoreReportFacts facts;
+    facts.recentOutput = _outputTail.lines();
+    const QString coreBinary = _resolveCoreBinary();
+    std::shared_ptr<const CoreProcess::HeldExecutable> core;
+    try {
+        if (!QFileInfo(coreBinary).isFile())
+            throw ProxyException(QStringLiteral("CORE_BINARY_MISSING"), QStringLiteral("缺少 Windows Orlivo-Core 运行时"));
+        core = std::make_shared<const CoreProcess::HeldExecutable>(coreBinary);
+        co_await _verifyBundledCore(core);
+    } catch (const ProxyException &e) {
+        facts.manifestCheck = QStringLiteral("未通过 [%1] %2").arg(e.code(), e.message());
+        co_return facts;
+    } catch (...) {
+        facts.manifestCheck = QStringLiteral("未通过");
+        co_return facts;
+    }
+    if (!self)
+        co_return facts;
+    facts.manifestCheck = QStringLiteral("通过");
+
+    ProcessOptions options;
+    options.replacedEnvironment = CoreProcess::coreEnvironment(_coreEnvironment(_resolveAssetDirectory()));
+    options.timeout = std::chrono::seconds(3);
+    options.prepare = [core](QProcess &process) { CoreProcess::prepareCoreLaunch(process, core); };
+    const QStringList arguments = {QStringLiteral("version")};
+    try {
+        const ProcessResult result = co_await runProcess(coreBinary, arguments, options);
+        const QString answer = (result.standardOutput + u'\n' + result.standardError).trimmed();
+        facts.version = answer.section(QLatin1Char('\n'), 0, 0).trimmed();
+    } catch (...) {
+        // Unknown version: the report says so.
+    }
+    co_return facts;
+}
+
 QString WindowsCoreProxyController::_resolveCoreBinary() const
 {
     const QDir app(_settings.applicationDirectory);

@@ -65,6 +65,8 @@ public:
     QCoro::Task<ProxyStatus> start(CoreOutboundFields fields);
     QCoro::Task<ProxyStatus> stop() override;
     QCoro::Task<ProxyStatus> status() override;
+    // The version is asked of the core only after it passed the manifest check.
+    QCoro::Task<CoreReportFacts> describeCore() override;
 
     QString configFilePath() const;
 

@@ -190,6 +190,8 @@ private:
     void _updateProxyTicker();
     void _onProxyTick();
     static QString _proxyErrorMessage(std::exception_ptr error);
+    // The failure's stable code, for the error history.
+    static QString _proxyErrorCode(std::exception_ptr error);
     std::optional<QString> _userUuid() const;
     QCoro::Task<bool> _coreStillRuns();
 

@@ -5,6 +5,7 @@
 #include "models/server_node.h"
 #include "services/core_config_builder.h"
 #include "util/detached.h"
+#include "util/error_history.h"
 #include "util/format.h"
 
 #include <QDebug>
@@ -60,6 +61,7 @@ QCoro::Task<> AppState::setConnected(bool connect)
             co_return;
         m_connected = false;
         m_proxyError = _proxyErrorMessage(std::current_exception());
+        ErrorHistory::instance().record(_proxyErrorCode(std::current_exception()), *m_proxyError);
         notify();
         Q_EMIT proxyFailed(*m_proxyError);
         co_return;
@@ -70,6 +72,19 @@ QCoro::Task<> AppState::setConnected(bool connect)
 void AppState::requestConnected(bool connect)
 {
     Detached::start(setConnected(connect));
+}
+
+QString AppState::_proxyErrorCode(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ProxyPreflightException &) {
+        return QStringLiteral("PROXY_PREFLIGHT");
+    } catch (const ProxyException &e) {
+        return e.code();
+    } catch (...) {
+        return QStringLiteral("PROXY_ERROR");
+    }
 }
 
 QString AppState::_proxyErrorMessage(std::exception_ptr error)
@@ -97,8 +112,10 @@ void AppState::_applyProxyStatus(const ProxyStatus &status, bool notifyChange)
     _updateProxyTicker();
     if (notifyChange)
         notify();
-    if (stoppedOnItsOwn)
+    if (stoppedOnItsOwn) {
+        ErrorHistory::instance().record(*status.errorCode, *m_proxyError);
         Q_EMIT proxyFailed(*m_proxyError);
+    }
 }
 
 void AppState::_updateProxyTicker()

@@ -5,7 +5,9 @@
 #include "run_sync.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QProcess>
 #include <QSettings>
@@ -341,6 +343,14 @@ private Q_SLOTS:
         stop->trigger();
         QTRY_VERIFY(!m_client->state.connected());
         QVERIFY(start->isEnabled());
+
+        // The diagnostics report, from the tray too.
+        QGuiApplication::clipboard()->clear();
+        QAction *copyDiagnostics = menuAction(tray, QStringLiteral("复制诊断信息"));
+        QVERIFY(copyDiagnostics);
+        copyDiagnostics->trigger();
+        QTRY_VERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("VeyraVPN 诊断信息")));
+        QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("节点主机：")));
     }
 
     void quittingFromTheTrayStopsTheCoreFirst()

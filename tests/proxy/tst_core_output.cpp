@@ -13,14 +13,19 @@ class TestCoreOutput : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void tailKeepsTheLast24Lines()
+    // 40 lines for the diagnostics report, the last 24 of them for error details.
+    void tailKeeps40LinesAndDetails24()
     {
         CoreOutputTail tail;
-        for (int i = 1; i <= 30; ++i)
+        for (int i = 1; i <= 50; ++i)
             tail.append(i % 2 ? Stream::Stdout : Stream::Stderr, QStringLiteral("line %1\n").arg(i).toUtf8());
-        QCOMPARE(tail.lines().size(), 24);
-        QCOMPARE(tail.lines().first(), QStringLiteral("[stdout] line 7"));
-        QCOMPARE(tail.lines().last(), QStringLiteral("[stderr] line 30"));
+        QCOMPARE(tail.lines().size(), 40);
+        QCOMPARE(tail.lines().first(), QStringLiteral("[stdout] line 11"));
+        QCOMPARE(tail.lines().last(), QStringLiteral("[stderr] line 50"));
+        const QStringList detail = tail.formatted().split(QLatin1Char('\n'));
+        QCOMPARE(detail.size(), 1 + 24);
+        QCOMPARE(detail.at(1), QStringLiteral("[stdout] line 27"));
+        QCOMPARE(detail.last(), QStringLiteral("[stderr] line 50"));
     }
 
     void tailLines_data()

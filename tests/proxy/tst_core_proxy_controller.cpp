@@ -226,6 +226,10 @@ private Q_SLOTS:
             QVERIFY2(lines[i].startsWith(QStringLiteral("[stdout] ")), qPrintable(lines[i]));
             QVERIFY2(lines[i].endsWith(QStringLiteral("output line %1/30").arg(i + 6)), qPrintable(lines[i]));
         }
+        // The diagnostics report gets all 30 (up to 40), also after the exit.
+        const QStringList recent = runSync(controller->describeCore()).recentOutput;
+        QCOMPARE(recent.size(), 30);
+        QVERIFY2(recent.first().endsWith(QStringLiteral("output line 1/30")), qPrintable(recent.first()));
     }
 
     void laterExitIsReportedByTheNextStatus()
@@ -433,6 +437,17 @@ private Q_SLOTS:
         m_settings.applicationDirectory = app;
 
         auto controller = makeController();
+        // The diagnostics report's view of the bundle; the core is asked for
+        // its version only once it passed the check.
+        const CoreReportFacts core = runSync(controller->describeCore());
+        if (code.isEmpty()) {
+            QCOMPARE(core.manifestCheck, QStringLiteral("通过"));
+            QVERIFY2(core.version.startsWith(QStringLiteral("Orlivo-Core ")), qPrintable(core.version));
+        } else {
+            QCOMPARE(core.manifestCheck, QStringLiteral("未通过 [%1] %2").arg(code, message));
+            QCOMPARE(core.version, QString());
+        }
+
         const Outcome outcome = settle(controller->start(vlessNode(), kGlobalMode, QStringLiteral("e1033c59-a4f1-46fe-ae73-83f86ccd460b")));
         if (code.isEmpty()) {
             QVERIFY2(outcome.status, outcome.failure ? qPrintable(outcome.failure->displayMessage()) : "");

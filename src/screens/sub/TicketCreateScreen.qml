@@ -65,6 +65,46 @@ SubScaffold {
         }
     }
 
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 2
+        CheckBox {
+            id: attach
+            objectName: "attachDiagnostics"
+            text: "附加诊断信息"
+            checked: controller.attachDiagnostics
+            enabled: !controller.submitting
+            onToggled: controller.attachDiagnostics = checked
+            font.pixelSize: 14
+            Accessible.role: Accessible.CheckBox
+            Accessible.name: text
+            Layout.fillWidth: true
+            // The style's label colour is fixed dark grey; follow the theme instead.
+            contentItem: Text {
+                textFormat: Text.PlainText
+                leftPadding: attach.indicator.width + attach.spacing
+                text: attach.text
+                font: attach.font
+                color: Theme.bodyText
+                opacity: attach.enabled ? 1 : 0.5
+                verticalAlignment: Text.AlignVCenter
+            }
+        }
+        Text {
+            objectName: "attachDiagnosticsNote"
+            Layout.fillWidth: true
+            leftPadding: attach.indicator.width + attach.spacing
+            text: controller.attachDiagnostics
+                  ? "提交时将在描述末尾附上诊断信息（版本、连接状态、最近错误与核心输出），令牌、密码、邮箱与节点密钥已去除"
+                  : "附上版本、连接状态与最近错误，便于客服排查"
+            font.pixelSize: 12
+            color: AccountIcons.secondaryText
+            wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+
     LoadingIndicator {
         visible: controller.submitting
         Layout.alignment: Qt.AlignHCenter

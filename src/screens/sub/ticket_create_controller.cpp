@@ -3,6 +3,7 @@
 #include "api/api_exception.h"
 #include "api/ticket_repository.h"
 #include "app/app_scope.h"
+#include "app/diagnostics_controller.h"
 #include "app/router.h"
 #include "screens/sub/page_launcher.h"
 #include "util/detached.h"
@@ -12,9 +13,23 @@
 TicketCreateController::TicketCreateController(QObject *parent)
     : QObject(parent)
     , m_router(Router::current())
+    , m_state(AppScope::current())
 {
-    if (AppState *state = AppScope::current())
-        m_repository = state->services().ticketRepository;
+    if (m_state)
+        m_repository = m_state->services().ticketRepository;
+}
+
+void TicketCreateController::setState(AppState *state)
+{
+    m_state = state;
+}
+
+void TicketCreateController::setAttachDiagnostics(bool attach)
+{
+    if (attach == m_attachDiagnostics)
+        return;
+    m_attachDiagnostics = attach;
+    Q_EMIT changed();
 }
 
 void TicketCreateController::setSubject(const QString &text)
@@ -61,7 +76,15 @@ QCoro::Task<> TicketCreateController::submitTask()
     QPointer<TicketCreateController> self(this);
     setSubmitting(true);
     try {
-        co_await m_repository->createTicket(subject, text);
+        QString body = text;
+        if (m_attachDiagnostics) {
+            const QString report = co_await DiagnosticsController::report(m_state);
+            if (!self)
+                co_return;
+            if (!report.isEmpty())
+                body += QStringLiteral("\n\n") + report;
+        }
+        co_await m_repository->createTicket(subject, body);
         if (self) {
             Q_EMIT message(QStringLiteral("工单已提交"));
             Q_EMIT submitted();
