@@ -100,6 +100,7 @@ SubScaffold {
             font.pixelSize: 12
             color: AccountIcons.secondaryText
             wrapMode: Text.Wrap
+            textFormat: Text.PlainText
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
