@@ -160,6 +160,11 @@ Flickable {
             }
         }
 
+        AutoReconnectSwitch {
+            objectName: "autoReconnectCard"
+            Layout.fillWidth: true
+        }
+
         ColumnLayout {
             visible: account.hasValue
             Layout.fillWidth: true
