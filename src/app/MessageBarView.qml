@@ -44,8 +44,9 @@ Item {
             wrapMode: Text.Wrap
         }
 
-        // The message's action: a pill in the primary colour, reachable by
-        // keyboard while the bar is shown.
+        // The message's action: a white pill, reachable by keyboard while the
+        // bar is shown. Fixed colours: the bar is dark in both variants, and
+        // a light theme's primary (black) would vanish on it.
         Rectangle {
             id: action
             objectName: "messageBarAction"
@@ -56,9 +57,9 @@ Item {
             width: actionLabel.implicitWidth + 24
             height: Math.max(32, actionLabel.implicitHeight + 12)
             radius: height / 2
-            color: actionArea.pressed ? Qt.darker(Theme.primary, 1.15) : Theme.primary
+            color: actionArea.pressed ? "#D8D8DC" : actionArea.containsMouse ? "#EDEDF0" : "white"
             border.width: activeFocus ? 2 : 0
-            border.color: "white"
+            border.color: "#64B5F6"
             activeFocusOnTab: visible && MessageBar.shown
             Accessible.role: Accessible.Button
             Accessible.name: MessageBar.actionText
@@ -72,13 +73,14 @@ Item {
                 textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: MessageBar.actionText
-                color: Theme.onPrimary
+                color: "#1C1C1E"
                 font.pixelSize: 13
                 font.weight: Font.Bold
             }
             MouseArea {
                 id: actionArea
                 anchors.fill: parent
+                hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
                 onClicked: MessageBar.triggerAction()
             }
