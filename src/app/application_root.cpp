@@ -11,8 +11,11 @@
 #include "api/token_store.h"
 #include "api/user_repository.h"
 #include "app/app_scope.h"
+#include "app/recovery_triggers.h"
+#include "platform/system_resume.h"
 #include "platform/proxy_controller_factory.h"
 #include "state/app_state.h"
+#include "state/switch_preference.h"
 #include "storage/windows_file_key_value_store.h"
 #include "theme/theme_preferences.h"
 #include "util/detached.h"
@@ -38,6 +41,7 @@ ApplicationRoot::ApplicationRoot(QObject *parent)
     // A store of its own over the same file: writes to the file are serialized per path.
     m_themeStore = defaultKeyValueStore();
     m_themePreferences = std::make_unique<ThemePreferences>(*m_themeStore);
+    m_autoReconnectPreference = std::make_unique<SwitchPreference>(*m_themeStore, QStringLiteral("auto_reconnect"), false);
 
     AppServices services;
     services.authRepository = m_authRepository.get();
@@ -49,6 +53,7 @@ ApplicationRoot::ApplicationRoot(QObject *parent)
     services.inviteRepository = m_inviteRepository.get();
     services.proxyController = m_proxyController.get();
     services.themePreferences = m_themePreferences.get();
+    services.autoReconnectPreference = m_autoReconnectPreference.get();
     services.tokenStore = m_tokenStore.get();
     m_state = std::make_unique<AppState>(services);
     AppScope::provide(m_state.get());
@@ -58,11 +63,15 @@ ApplicationRoot::ApplicationRoot(QObject *parent)
     Detached::startIgnoringErrors(m_authRepository->loadPersistedToken());
     Detached::startIgnoringErrors(m_state->loadTheme());
     Detached::startIgnoringErrors(m_state->loadAppConfig());
+    Detached::startIgnoringErrors(m_state->loadAutoReconnect());
+
+    m_recoveryTriggers = std::make_unique<RecoveryTriggers>(*m_state, std::make_unique<SystemResumeWatcher>());
 }
 
 ApplicationRoot::~ApplicationRoot()
 {
     disconnect(qGuiApp, nullptr, this, nullptr);
+    m_recoveryTriggers.reset();
     m_state->dispose();
     AppScope::provide(nullptr);
     Router::provide(nullptr);

@@ -9,6 +9,8 @@
 class ApiClient;
 class AppState;
 class KeyValueStore;
+class RecoveryTriggers;
+class SwitchPreference;
 
 // The composition root: creates every long-lived service once, hands them to
 // the one AppState, publishes it to the views, forwards lifecycle events and
@@ -40,5 +42,7 @@ private:
     std::unique_ptr<ProxyController> m_proxyController;
     std::unique_ptr<KeyValueStore> m_themeStore;
     std::unique_ptr<ThemePreferences> m_themePreferences;
+    std::unique_ptr<SwitchPreference> m_autoReconnectPreference;
     std::unique_ptr<AppState> m_state;
+    std::unique_ptr<RecoveryTriggers> m_recoveryTriggers;
 };

@@ -6,6 +6,8 @@ list(APPEND VEYRA_SOURCES
     app/error_reporting.h app/error_reporting.cpp
     app/fonts.h app/fonts.cpp
     app/message_bar.h app/message_bar.cpp
+    app/proxy_failure_message.h app/proxy_failure_message.cpp
+    app/recovery_triggers.h app/recovery_triggers.cpp
     app/router.h app/router.cpp
 )
 list(APPEND VEYRA_QML_FILES

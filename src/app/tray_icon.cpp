@@ -49,6 +49,8 @@ TrayIcon::TrayIcon(AppState &state, QObject *parent)
     m_menu->addSeparator();
     m_start = m_menu->addAction(QStringLiteral("启动"));
     m_stop = m_menu->addAction(QStringLiteral("关闭"));
+    m_reconnect = m_menu->addAction(QStringLiteral("重新连接"));
+    m_reconnect->setVisible(false);
     m_menu->addSeparator();
     QAction *showWindow = m_menu->addAction(QStringLiteral("显示窗口"));
     QAction *copyDiagnostics = m_menu->addAction(QStringLiteral("复制诊断信息"));
@@ -56,6 +58,7 @@ TrayIcon::TrayIcon(AppState &state, QObject *parent)
 
     connect(m_start, &QAction::triggered, this, [this] { m_state.requestConnected(true); });
     connect(m_stop, &QAction::triggered, this, [this] { m_state.requestConnected(false); });
+    connect(m_reconnect, &QAction::triggered, this, [this] { m_state.reconnect(); });
     connect(showWindow, &QAction::triggered, this, &TrayIcon::showWindowRequested);
     connect(copyDiagnostics, &QAction::triggered, this, [this] { Detached::start(_copyDiagnostics()); });
     connect(m_quit, &QAction::triggered, this, &TrayIcon::quitRequested);
@@ -105,7 +108,7 @@ void TrayIcon::notify(const QString &text, bool warning)
 QString TrayIcon::statusText() const
 {
     if (!m_state.connected())
-        return QStringLiteral("未连接");
+        return m_state.reconnectAttempt() > 0 ? m_state.reconnectStatusText() : QStringLiteral("未连接");
     const std::shared_ptr<ServerNode> node = m_state.selectedNode();
     return node ? QStringLiteral("已连接：") + node->name : QStringLiteral("已连接");
 }
@@ -125,10 +128,15 @@ bool TrayIcon::canStop() const
     return m_state.connected();
 }
 
+bool TrayIcon::canReconnect() const
+{
+    return m_state.canReconnect();
+}
+
 void TrayIcon::refresh()
 {
     const QString tip = toolTip();
-    const int menuState = (canStart() ? 1 : 0) | (canStop() ? 2 : 0);
+    const int menuState = (canStart() ? 1 : 0) | (canStop() ? 2 : 0) | (canReconnect() ? 4 : 0);
     if (tip == m_shownToolTip && menuState == m_shownMenuState)
         return;
     m_shownToolTip = tip;
@@ -136,6 +144,7 @@ void TrayIcon::refresh()
     m_status->setText(statusText());
     m_start->setEnabled(canStart());
     m_stop->setEnabled(canStop());
+    m_reconnect->setVisible(canReconnect());
     m_icon->setToolTip(tip);
     m_icon->setIcon(m_state.connected() ? m_connectedIcon : m_disconnectedIcon);
 }

@@ -13,8 +13,9 @@ class QMenu;
 class QSystemTrayIcon;
 
 // The client's icon in the desktop's system tray: the connection state in its
-// picture and tooltip, and a menu to start or stop the proxy, show the window,
-// copy the diagnostics report and quit.
+// picture and tooltip, and a menu to start or stop the proxy (or reconnect a
+// core that stopped on its own), show the window, copy the diagnostics report
+// and quit.
 //
 // QSystemTrayIcon (Qt Widgets) rather than Qt.labs.platform's SystemTrayIcon:
 // on Linux the labs type only reaches StatusNotifierItem hosts over D-Bus and
@@ -42,6 +43,7 @@ public:
     QString toolTip() const;
     bool canStart() const;
     bool canStop() const;
+    bool canReconnect() const;
     QMenu *menu() const { return m_menu.get(); }
 
 Q_SIGNALS:
@@ -58,6 +60,7 @@ private:
     QAction *m_status = nullptr;
     QAction *m_start = nullptr;
     QAction *m_stop = nullptr;
+    QAction *m_reconnect = nullptr; // shown only while a reconnect is offered
     QAction *m_quit = nullptr;
     QIcon m_connectedIcon;
     QIcon m_disconnectedIcon;

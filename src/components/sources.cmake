@@ -23,6 +23,7 @@ list(APPEND VEYRA_QML_FILES
     components/PlaceholderPage.qml
     components/PressRipple.qml
     components/PrimaryButton.qml
+    components/ReconnectButton.qml
     components/ProgressBar.qml
     components/SectionCard.qml
     components/SectionHeader.qml

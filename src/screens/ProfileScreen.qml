@@ -160,6 +160,11 @@ Flickable {
             }
         }
 
+        AutoReconnectSwitch {
+            objectName: "autoReconnectCard"
+            Layout.fillWidth: true
+        }
+
         ProfileDiagnosticsCard {
             Layout.fillWidth: true
         }

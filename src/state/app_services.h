@@ -8,6 +8,7 @@ class TicketRepository;
 class InviteRepository;
 class OrderRepository;
 class ProxyController;
+class SwitchPreference;
 class ThemePreferences;
 class TokenStore;
 
@@ -22,6 +23,8 @@ struct AppServices
     PlanRepository *planRepository = nullptr;
     ProxyController *proxyController = nullptr;
     ThemePreferences *themePreferences = nullptr;
+    // "自动重连": off unless the user turned it on.
+    SwitchPreference *autoReconnectPreference = nullptr;
     TicketRepository *ticketRepository = nullptr;
     UserRepository *userRepository = nullptr;
     // The login screen pre-fills its form from the stored credentials.

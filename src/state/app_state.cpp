@@ -29,6 +29,9 @@ QString configText(const nlohmann::ordered_json &config, const char *key)
 AppState::AppState(AppServices services, QObject *parent)
     : QObject(parent)
     , m_services(services)
+    , m_scheduleReconnect([this](std::chrono::milliseconds delay, std::function<void()> fire) {
+        QTimer::singleShot(delay, this, std::move(fire));
+    })
 {
 }
 
@@ -48,6 +51,11 @@ void AppState::selectNode(const QString &id)
     if (m_selectedNodeId == id)
         return;
     m_selectedNodeId = id;
+    // Another node is the user's new choice: no automatic try with the old one.
+    if (m_reconnect.attempt() > 0) {
+        _endReconnect();
+        m_reconnectOffered = false;
+    }
     notify();
 }
 
@@ -171,6 +179,7 @@ void AppState::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
+    _endReconnect();
     _stopProbing();
     m_proxyTicker.reset();
     disconnect(this, nullptr, nullptr, nullptr);

@@ -8,6 +8,7 @@
 #include "services/proxy_controller.h"
 #include "state/app_services.h"
 #include "state/async_state.h"
+#include "state/reconnect_policy.h"
 #include "theme/app_theme_id.h"
 
 #include <QCoroTask>
@@ -53,6 +54,10 @@ class AppState : public QObject
     Q_PROPERTY(double uplinkBytes READ uplinkBytes NOTIFY changed)
     Q_PROPERTY(double downlinkBytes READ downlinkBytes NOTIFY changed)
     Q_PROPERTY(bool loggingOut READ loggingOut NOTIFY changed)
+    Q_PROPERTY(bool autoReconnect READ autoReconnect NOTIFY changed)
+    Q_PROPERTY(int reconnectAttempt READ reconnectAttempt NOTIFY changed)
+    Q_PROPERTY(QString reconnectStatusText READ reconnectStatusText NOTIFY changed)
+    Q_PROPERTY(bool canReconnect READ canReconnect NOTIFY changed)
 
 public:
     static inline const QString kGlobalMode = QStringLiteral("全局代理");
@@ -128,6 +133,34 @@ public:
     int proxyTickCount() const { return m_proxyTickCount; }
     bool proxyTickerActive() const { return m_proxyTicker != nullptr; }
 
+    // Recovery (app_state_recovery.cpp). A core that stops on its own while
+    // connected is either started again automatically (when the user turned
+    // that on: back-off per ReconnectPolicy, ended by a start or stop press
+    // or another node) or offered for a manual reconnect.
+    bool autoReconnect() const { return m_autoReconnect; }
+    // Reads the stored choice; never fails.
+    QCoro::Task<> loadAutoReconnect();
+    // Switches at once, then stores. Switching off ends a reconnect under way.
+    QCoro::Task<> setAutoReconnect(bool on);
+    Q_INVOKABLE void chooseAutoReconnect(bool on);
+    // The automatic try under way or waited for (1-based); 0 when none.
+    int reconnectAttempt() const { return m_reconnect.attempt(); }
+    // "正在重连（第 N 次）…" while reconnecting, else empty.
+    QString reconnectStatusText() const;
+    // A core that stopped on its own (or a reconnect that gave up) may be
+    // started again by hand: not for failures another start cannot mend.
+    bool canReconnect() const;
+    Q_INVOKABLE void reconnect();
+    // The code of the last proxy failure; empty for a refusal before the core was asked.
+    const std::optional<QString> &proxyErrorCode() const { return m_proxyErrorCode; }
+    // The machine woke up: check the core now and measure the nodes again.
+    QCoro::Task<> handleSystemResumed();
+    // The network changed: measure the nodes again and, when connected, check the core.
+    QCoro::Task<> handleNetworkChanged();
+    // For tests: how a reconnect try is scheduled (default: a single-shot QTimer).
+    using ReconnectScheduler = std::function<void(std::chrono::milliseconds delay, std::function<void()> fire)>;
+    void setReconnectScheduler(ReconnectScheduler schedule) { m_scheduleReconnect = std::move(schedule); }
+
     // Signs out: stops the proxy (the login screen has no control for it),
     // then clears the stored login and returns true. When the stop fails
     // (`proxyError` says why) and the controller still reports the core
@@ -186,12 +219,20 @@ protected:
 private:
     void _startProbing(const NodeList &list);
     void _stopProbing();
-    void _applyProxyStatus(const ProxyStatus &status, bool notifyChange);
+    void _applyProxyStatus(const ProxyStatus &status, bool notifyChange, bool fromStatusRead = false);
+    QCoro::Task<> _setConnected(bool connect, std::optional<quint64> reconnectRun);
+    void _onCoreStoppedOnItsOwn(const QString &code);
+    // Schedules the next automatic try; false when none is left or the failure is final.
+    bool _scheduleReconnect(const QString &code);
+    void _reconnectNow(quint64 run);
+    void _endReconnect();
+    void _reprobeLatency();
+    static std::optional<QString> _proxyErrorCode(std::exception_ptr error);
     void _updateProxyTicker();
     void _onProxyTick();
     static QString _proxyErrorMessage(std::exception_ptr error);
     // The failure's stable code, for the error history.
-    static QString _proxyErrorCode(std::exception_ptr error);
+    static QString _errorHistoryCode(std::exception_ptr error);
     std::optional<QString> _userUuid() const;
     QCoro::Task<bool> _coreStillRuns();
 
@@ -222,6 +263,12 @@ private:
     bool m_syncingProxyStatus = false;
     quint64 m_stopRequests = 0;
     bool m_loggingOut = false;
+    std::optional<QString> m_proxyErrorCode;
+    bool m_autoReconnect = false;
+    bool m_reconnectOffered = false;
+    ReconnectPolicy m_reconnect;
+    quint64 m_reconnectRun = 0; // changes whenever a reconnect ends, so late timers do nothing
+    ReconnectScheduler m_scheduleReconnect;
     std::chrono::milliseconds m_tickInterval{1000};
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
 };

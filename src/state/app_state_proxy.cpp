@@ -22,6 +22,14 @@ void AppState::setProxyMode(const QString &mode)
 
 QCoro::Task<> AppState::setConnected(bool connect)
 {
+    // A press on start or stop takes over from an automatic reconnect.
+    _endReconnect();
+    m_reconnectOffered = false;
+    co_await _setConnected(connect, std::nullopt);
+}
+
+QCoro::Task<> AppState::_setConnected(bool connect, std::optional<quint64> reconnectRun)
+{
     QPointer<AppState> self(this);
     if (!connect)
         ++m_stopRequests;
@@ -55,15 +63,31 @@ QCoro::Task<> AppState::setConnected(bool connect)
             co_return;
         _applyProxyStatus(status, false);
         m_proxyError.reset();
+        m_proxyErrorCode.reset();
         m_connected = connect ? status.running : false;
+        if (reconnectRun == m_reconnectRun)
+            _endReconnect();
     } catch (...) {
         if (!self)
             co_return;
+        if (reconnectRun && *reconnectRun != m_reconnectRun)
+            co_return; // an automatic try the user took over from: their action has the last word
         m_connected = false;
         m_proxyError = _proxyErrorMessage(std::current_exception());
-        ErrorHistory::instance().record(_proxyErrorCode(std::current_exception()), *m_proxyError);
+        m_proxyErrorCode = _proxyErrorCode(std::current_exception());
+        ErrorHistory::instance().record(_errorHistoryCode(std::current_exception()), *m_proxyError);
+        bool retrying = false;
+        if (reconnectRun == m_reconnectRun) {
+            // A failed automatic try: the next one, or the end (shown once).
+            retrying = _scheduleReconnect(m_proxyErrorCode.value_or(QString()));
+            if (!retrying) {
+                _endReconnect();
+                m_reconnectOffered = ReconnectPolicy::isRetryable(m_proxyErrorCode.value_or(QString()));
+            }
+        }
         notify();
-        Q_EMIT proxyFailed(*m_proxyError);
+        if (!retrying)
+            Q_EMIT proxyFailed(*m_proxyError);
         co_return;
     }
     notify();
@@ -74,7 +98,18 @@ void AppState::requestConnected(bool connect)
     Detached::start(setConnected(connect));
 }
 
-QString AppState::_proxyErrorCode(std::exception_ptr error)
+std::optional<QString> AppState::_proxyErrorCode(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ProxyException &e) {
+        return e.code();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+QString AppState::_errorHistoryCode(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
@@ -100,16 +135,24 @@ QString AppState::_proxyErrorMessage(std::exception_ptr error)
     }
 }
 
-void AppState::_applyProxyStatus(const ProxyStatus &status, bool notifyChange)
+void AppState::_applyProxyStatus(const ProxyStatus &status, bool notifyChange, bool fromStatusRead)
 {
     const bool stoppedOnItsOwn = m_proxyStatus.running && !status.running && status.errorCode;
     m_proxyStatus = status;
     m_connected = status.running;
-    if (status.running)
+    if (status.running) {
         m_proxyError.reset();
-    else if (status.errorCode)
+        m_proxyErrorCode.reset();
+        m_reconnectOffered = false;
+    } else if (status.errorCode) {
         m_proxyError = ProxyException::status(status).displayMessage();
+        m_proxyErrorCode = status.errorCode;
+    }
     _updateProxyTicker();
+    // Only a status read finds a lost connection; a stop's answer may report
+    // an exit not seen yet, and must not start the core again.
+    if (stoppedOnItsOwn && fromStatusRead)
+        _onCoreStoppedOnItsOwn(*status.errorCode);
     if (notifyChange)
         notify();
     if (stoppedOnItsOwn) {
@@ -150,7 +193,7 @@ QCoro::Task<> AppState::syncProxyStatus(bool notifyChange)
     try {
         const ProxyStatus status = co_await m_services.proxyController->status();
         if (self)
-            _applyProxyStatus(status, notifyChange);
+            _applyProxyStatus(status, notifyChange, true);
     } catch (...) {
         qWarning().noquote() << QStringLiteral("VeyraVPN") + QStringLiteral(" syncProxyStatus failed (keeping last status): ")
                                     + Detached::describe(std::current_exception());

@@ -5,6 +5,7 @@
 #include "api/ticket_repository.h"
 #include "api/user_repository.h"
 #include "app/app_scope.h"
+#include "app/message_bar.h"
 #include "app/router.h"
 #include "components/shadow_image_provider.h"
 #include "state/app_state.h"
@@ -16,6 +17,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QAccessible>
 #include <QTest>
 
 using namespace AccountFixture;
@@ -288,6 +290,55 @@ private Q_SLOTS:
         QCOMPARE(one(QStringLiteral("totalText"))->property("text").toString(), QStringLiteral(" / 无限"));
         QVERIFY(one(QStringLiteral("logoutButton")));
         QVERIFY(!one(QStringLiteral("adBanner"))->property("activeFocusOnTab").toBool()); // no ad link: inert
+    }
+
+    void autoReconnectSwitchFlipsTheSetting()
+    {
+        QVERIFY(show(QStringLiteral("screens/ProfileScreen.qml")));
+        QQuickItem *toggle = one(QStringLiteral("autoReconnectSwitch"));
+        QVERIFY(toggle);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(toggle);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("自动重连"));
+        QCOMPARE(accessible->role(), QAccessible::CheckBox);
+        QVERIFY(!m_state->autoReconnect()); // off unless chosen
+        QVERIFY(!accessible->state().checked);
+
+        // Scrolled into view, as a user would.
+        auto *content = m_root->property("contentItem").value<QQuickItem *>();
+        m_root->setProperty("contentY", toggle->mapToItem(content, QPointF(0, 0)).y() - 200);
+        QTest::qWait(50);
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2)).toPoint());
+        QTRY_VERIFY(m_state->autoReconnect());
+        QTRY_VERIFY(accessible->state().checked);
+        toggle->forceActiveFocus();
+        QTest::keyClick(m_window.get(), Qt::Key_Space);
+        QTRY_VERIFY(!m_state->autoReconnect());
+    }
+
+    void messageBarOffersItsAction()
+    {
+        QVERIFY(show(QStringLiteral("app/MessageBarView.qml")));
+        MessageBar *bar = MessageBar::instance();
+        bar->show(QStringLiteral("核心已退出"));
+        QTest::qWait(50);
+        QVERIFY(!one(QStringLiteral("messageBarAction"))); // a plain message has none
+
+        int runs = 0;
+        bar->show(QStringLiteral("核心已退出"), QStringLiteral("重新连接"), [&runs] { ++runs; });
+        QTRY_VERIFY(one(QStringLiteral("messageBarAction")));
+        QQuickItem *action = one(QStringLiteral("messageBarAction"));
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(action);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::Button);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("重新连接"));
+        QTRY_VERIFY(action->mapToScene(QPointF(0, 0)).y() + action->height() <= m_window->height()); // slid in
+        QTest::qWait(200);
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, action->mapToScene(QPointF(action->width() / 2, action->height() / 2)).toPoint());
+        QCOMPARE(runs, 1);
+        QVERIFY(!bar->shown());
+        bar->triggerAction(); // gone with the message
+        QCOMPARE(runs, 1);
     }
 };
 

@@ -286,6 +286,46 @@ private Q_SLOTS:
         }
     }
 
+    // A core that stops on its own: the home screen tells it with 重新连接 in
+    // the message and under the status line; automatic tries show in the status line.
+    void lostConnectionOffersReconnect()
+    {
+        CompactClient client({node(1, QStringLiteral("香港 01"), QStringLiteral("香港"), closedPort())});
+        View view(kMainShellUrl, client.state);
+        runSync(client.state.loadNodes());
+        client.state.setProxyMode(AppState::kDirectMode);
+        runSync(client.state.setConnected(true));
+        view.settle();
+        auto *reconnect = view.find(QStringLiteral("homeReconnect"));
+        QVERIFY(reconnect && !reconnect->isVisible());
+
+        client.controller.current = ProxyStatus{};
+        client.controller.current.errorCode = QStringLiteral("CORE_EXITED");
+        runSync(client.state.syncProxyStatus());
+        view.settle();
+        QVERIFY(view.bar()->shown());
+        QCOMPARE(view.bar()->actionText(), QStringLiteral("重新连接"));
+        QVERIFY(reconnect->isVisible());
+        QMetaObject::invokeMethod(reconnect, "activate");
+        QTRY_VERIFY(client.state.connected());
+        QCOMPARE(client.controller.starts, 2);
+        view.settle();
+        QVERIFY(!reconnect->isVisible());
+
+        std::function<void()> pendingTry;
+        client.state.setReconnectScheduler([&](std::chrono::milliseconds, std::function<void()> fire) { pendingTry = fire; });
+        runSync(client.state.setAutoReconnect(true));
+        client.controller.current = ProxyStatus{};
+        client.controller.current.errorCode = QStringLiteral("CORE_EXITED");
+        runSync(client.state.syncProxyStatus());
+        view.settle();
+        QCOMPARE(text(view.find(QStringLiteral("homeStatusText"))), QStringLiteral("正在重连（第 1 次）…"));
+        QCOMPARE(view.bar()->actionText(), QString()); // tries follow: nothing to press
+        QVERIFY(!reconnect->isVisible());
+        pendingTry();
+        QTRY_VERIFY(client.state.connected());
+    }
+
     // A long failure stays readable in the status line: up to four lines, then an ellipsis.
     void longFailureWrapsInTheStatusLine()
     {

@@ -353,6 +353,40 @@ private Q_SLOTS:
         QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("节点主机：")));
     }
 
+    void trayOffersReconnectAndShowsTheTries()
+    {
+        auto session = makeSession(true);
+        TrayIcon &tray = *session->tray();
+        QAction *reconnect = menuAction(tray, QStringLiteral("重新连接"));
+        QVERIFY(reconnect && !reconnect->isVisible());
+        connectProxy();
+        // The core ends by itself; the next status read finds it.
+        auto &controller = m_client->controller;
+        controller.current = ProxyStatus{};
+        controller.current.errorCode = QStringLiteral("CORE_EXITED");
+        runSync(m_client->state.syncProxyStatus());
+        QVERIFY(reconnect->isVisible());
+        QCOMPARE(tray.statusText(), QStringLiteral("未连接"));
+
+        reconnect->trigger();
+        QTRY_VERIFY(m_client->state.connected());
+        QVERIFY(!reconnect->isVisible());
+
+        // With automatic reconnect on, the tray tells the try under way.
+        std::function<void()> pendingTry;
+        m_client->state.setReconnectScheduler([&](std::chrono::milliseconds, std::function<void()> fire) { pendingTry = fire; });
+        runSync(m_client->state.setAutoReconnect(true));
+        controller.current = ProxyStatus{};
+        controller.current.errorCode = QStringLiteral("CORE_EXITED");
+        runSync(m_client->state.syncProxyStatus());
+        QCOMPARE(tray.statusText(), QStringLiteral("正在重连（第 1 次）…"));
+        QCOMPARE(tray.toolTip(), QStringLiteral("VeyraVPN · 正在重连（第 1 次）…"));
+        QVERIFY(!reconnect->isVisible());
+        QVERIFY(pendingTry);
+        pendingTry();
+        QTRY_VERIFY(m_client->state.connected());
+    }
+
     void quittingFromTheTrayStopsTheCoreFirst()
     {
         auto session = makeSession(true);

@@ -5,6 +5,8 @@
 #include "models/server_node.h"
 #include "platform/tun_privilege.h"
 #include "state/app_state.h"
+#include "state/reconnect_policy.h"
+#include "state/switch_preference.h"
 #include "storage/key_value_store.h"
 #include "storage/storage_error.h"
 #include "util/detached.h"
@@ -55,7 +57,11 @@ public:
         const auto found = values.find(key);
         co_return found == values.end() ? std::nullopt : std::optional<QString>(found->second);
     }
-    QCoro::Task<> write(QString, QString) override { co_return; }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        values[key] = value;
+        co_return;
+    }
     QCoro::Task<> remove(QString) override { co_return; }
 
 private:
@@ -147,6 +153,7 @@ struct Rig
         , api(tokens, {QStringLiteral("http://127.0.0.1:9")})
         , auth(api, tokens)
         , theme(*store)
+        , autoReconnect(*store, QStringLiteral("auto_reconnect"), false)
         , nodes(api, std::move(list))
     {
         AppServices services;
@@ -154,11 +161,38 @@ struct Rig
         services.nodeRepository = &nodes;
         services.proxyController = &controller;
         services.themePreferences = &theme;
+        services.autoReconnectPreference = &autoReconnect;
         services.tokenStore = &tokens;
         state = std::make_unique<AppState>(services);
         state->setLatencyProbe(LatencyProbe(500ms));
         state->setTickInterval(1h);
+        // Reconnect tries wait for the test, not for the clock.
+        state->setReconnectScheduler([this](std::chrono::milliseconds delay, std::function<void()> fire) {
+            delays << delay;
+            pendingTry = std::move(fire);
+        });
         runSync(state->loadNodes());
+    }
+
+    // Runs the reconnect try that waits; false when none does.
+    bool fireTry()
+    {
+        if (!pendingTry)
+            return false;
+        const std::function<void()> fire = std::move(pendingTry);
+        pendingTry = {};
+        fire();
+        return true;
+    }
+
+    // The running core ends by itself with `code`; the next status read finds it.
+    void coreStops(const QString &code)
+    {
+        controller.next = ProxyStatus{};
+        controller.next.errorCode = code;
+        controller.next.errorDetail = QStringLiteral("Core exited with code 1");
+        runSync(state->syncProxyStatus());
+        QVERIFY(!state->connected());
     }
 
     // Connected without a reachability probe.
@@ -176,10 +210,18 @@ struct Rig
     ApiClient api;
     AuthRepository auth;
     ThemePreferences theme;
+    SwitchPreference autoReconnect;
     FixedNodes nodes;
     FakeController controller;
     std::unique_ptr<AppState> state;
+    QList<std::chrono::milliseconds> delays;
+    std::function<void()> pendingTry;
 };
+
+ProxyException coreFailure(const QString &code)
+{
+    return ProxyException(code, ProxyException::_readableForCode(code), QStringLiteral("Core exited with code 1"));
+}
 
 const QStringList kTokenKeys{"auth_data", "email", "panel_base_url", "account_password", "remember_password"};
 
@@ -430,6 +472,226 @@ private Q_SLOTS:
         QVERIFY(r.state->connected());
         QVERIFY(r.state->proxyTickerActive());
         QCOMPARE(spy.count(), 1); // the theme; the status came in without a notification
+    }
+
+    // Recovery: automatic and manual reconnect, wake-ups, network changes.
+
+    void reconnectPolicyBacksOffAndStops()
+    {
+        ReconnectPolicy policy;
+        QList<std::chrono::seconds> delays;
+        while (const std::optional<std::chrono::seconds> delay = policy.next())
+            delays << *delay;
+        QCOMPARE(delays, (QList<std::chrono::seconds>{1s, 2s, 4s, 8s, 16s, 32s, 60s, 60s}));
+        QCOMPARE(policy.attempt(), 8);
+        policy.reset();
+        QCOMPARE(policy.next(), std::optional<std::chrono::seconds>(1s));
+
+        for (const char *final : {"CORE_CONFIG_INVALID", "CORE_TUN_PERMISSION_DENIED", "HELPER_ACCESS_DENIED"})
+            QVERIFY2(!ReconnectPolicy::isRetryable(QString::fromLatin1(final)), final);
+        for (const char *passing : {"CORE_EXITED", "CORE_START_FAILED", "CORE_START_TIMEOUT", ""})
+            QVERIFY2(ReconnectPolicy::isRetryable(QString::fromLatin1(passing)), passing);
+    }
+
+    void autoReconnectBacksOffUpToEightTriesThenOffersReconnect()
+    {
+        Rig r({loopbackNode(1, m_listener.serverPort())});
+        runSync(r.state->setAutoReconnect(true));
+        r.connect();
+        QSignalSpy failures(r.state.get(), &AppState::proxyFailed);
+        r.controller.failure = coreFailure(QStringLiteral("CORE_EXITED")); // every try fails again
+        r.coreStops(QStringLiteral("CORE_EXITED"));
+        QCOMPARE(failures.count(), 1); // the exit itself, without an offer: tries follow
+        QVERIFY(!r.state->canReconnect());
+
+        for (int attempt = 1; attempt <= ReconnectPolicy::kMaxAttempts; ++attempt) {
+            QCOMPARE(r.state->reconnectAttempt(), attempt);
+            QCOMPARE(r.state->reconnectStatusText(), QStringLiteral("正在重连（第 %1 次）…").arg(attempt));
+            QCOMPARE(r.controller.starts, attempt); // the connect, then one per try
+            QVERIFY(r.fireTry());
+        }
+        QCOMPARE(r.delays, (QList<std::chrono::milliseconds>{1s, 2s, 4s, 8s, 16s, 32s, 60s, 60s}));
+        QCOMPARE(r.controller.starts, 1 + ReconnectPolicy::kMaxAttempts);
+        QVERIFY(!r.fireTry()); // no ninth
+        QCOMPARE(r.state->reconnectAttempt(), 0);
+        QCOMPARE(r.state->reconnectStatusText(), QString());
+        // The tries' failures stayed quiet; the last is told, with the offer.
+        QCOMPARE(failures.count(), 2);
+        QVERIFY(r.state->canReconnect());
+    }
+
+    void autoReconnectEndsWhenTheCoreIsBack()
+    {
+        Rig r({loopbackNode(1, m_listener.serverPort())});
+        runSync(r.state->setAutoReconnect(true));
+        r.connect();
+        r.controller.failure = coreFailure(QStringLiteral("CORE_EXITED"));
+        r.coreStops(QStringLiteral("CORE_EXITED"));
+        QVERIFY(r.fireTry());
+        r.controller.failure.reset();
+        r.controller.next = runningStatus();
+        QVERIFY(r.fireTry());
+        QVERIFY(r.state->connected());
+        QCOMPARE(r.state->reconnectAttempt(), 0);
+        QCOMPARE(r.state->proxyErrorText(), QString());
+        QVERIFY(!r.state->canReconnect());
+        QVERIFY(!r.fireTry());
+
+        // A later exit counts from the first try again.
+        r.delays.clear();
+        r.coreStops(QStringLiteral("CORE_EXITED"));
+        QCOMPARE(r.delays, (QList<std::chrono::milliseconds>{1s}));
+    }
+
+    void autoReconnectStops_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a press on 关闭") << "stop";
+        QTest::newRow("a press on 启动") << "start";
+        QTest::newRow("another node") << "node";
+        QTest::newRow("switched off") << "off";
+    }
+
+    void autoReconnectStops()
+    {
+        QFETCH(QString, how);
+        Rig r({loopbackNode(1, m_listener.serverPort()), loopbackNode(2, m_listener.serverPort())});
+        runSync(r.state->setAutoReconnect(true));
+        r.connect();
+        r.controller.failure = coreFailure(QStringLiteral("CORE_EXITED"));
+        r.coreStops(QStringLiteral("CORE_EXITED"));
+        QVERIFY(r.fireTry());
+        QCOMPARE(r.state->reconnectAttempt(), 2);
+        const int startsBefore = r.controller.starts;
+
+        if (how == QLatin1String("stop")) {
+            r.controller.next = ProxyStatus{};
+            runSync(r.state->setConnected(false));
+        } else if (how == QLatin1String("start")) {
+            runSync(r.state->setConnected(true));
+        } else if (how == QLatin1String("node")) {
+            r.state->selectNode(QStringLiteral("2"));
+        } else {
+            runSync(r.state->setAutoReconnect(false));
+        }
+        const int startsByTheUser = how == QLatin1String("start") ? 1 : 0;
+        QCOMPARE(r.state->reconnectAttempt(), 0);
+        QCOMPARE(r.state->reconnectStatusText(), QString());
+        r.fireTry(); // the try that was waiting does nothing now
+        QCOMPARE(r.controller.starts, startsBefore + startsByTheUser);
+        QCOMPARE(r.state->reconnectAttempt(), 0);
+        QVERIFY(!r.fireTry());
+        // Only switching it off leaves the manual offer.
+        QCOMPARE(r.state->canReconnect(), how == QLatin1String("off"));
+    }
+
+    void aStopThatFindsTheCoreGoneDoesNotReconnect()
+    {
+        Rig r({loopbackNode(1, m_listener.serverPort())});
+        runSync(r.state->setAutoReconnect(true));
+        r.connect();
+        r.controller.next = ProxyStatus{};
+        r.controller.next.errorCode = QStringLiteral("CORE_EXITED"); // died before any status read saw it
+        runSync(r.state->setConnected(false));
+        QVERIFY(!r.fireTry());
+        QCOMPARE(r.state->reconnectAttempt(), 0);
+        QVERIFY(!r.state->canReconnect());
+    }
+
+    void finalFailuresAreShownOnceAndNeverRetried_data()
+    {
+        QTest::addColumn<QString>("exitCode");  // how the running core ended
+        QTest::addColumn<QString>("retryCode"); // how the first try failed; empty: none made
+        QTest::newRow("TUN refused at the exit") << "CORE_TUN_PERMISSION_DENIED" << "";
+        QTest::newRow("configuration refused at a try") << "CORE_EXITED" << "CORE_CONFIG_INVALID";
+        QTest::newRow("TUN refused at a try") << "CORE_EXITED" << "CORE_TUN_PERMISSION_DENIED";
+        QTest::newRow("helper refused this user at a try") << "CORE_EXITED" << "HELPER_ACCESS_DENIED";
+    }
+
+    void finalFailuresAreShownOnceAndNeverRetried()
+    {
+        QFETCH(QString, exitCode);
+        QFETCH(QString, retryCode);
+        Rig r({loopbackNode(1, m_listener.serverPort())});
+        runSync(r.state->setAutoReconnect(true));
+        r.connect();
+        QSignalSpy failures(r.state.get(), &AppState::proxyFailed);
+        if (!retryCode.isEmpty())
+            r.controller.failure = coreFailure(retryCode);
+        r.coreStops(exitCode);
+        if (!retryCode.isEmpty())
+            QVERIFY(r.fireTry());
+        QVERIFY(!r.fireTry());
+        QCOMPARE(r.controller.starts, retryCode.isEmpty() ? 1 : 2);
+        QCOMPARE(r.state->reconnectAttempt(), 0);
+        QCOMPARE(r.state->proxyErrorCode(), std::optional<QString>(retryCode.isEmpty() ? exitCode : retryCode));
+        QCOMPARE(failures.count(), retryCode.isEmpty() ? 1 : 2); // each failure once
+        QVERIFY(!r.state->canReconnect()); // another start would fail the same way
+    }
+
+    void withoutAutoReconnectAnExitOffersReconnect()
+    {
+        Rig r({loopbackNode(1, m_listener.serverPort())});
+        r.connect();
+        r.coreStops(QStringLiteral("CORE_EXITED"));
+        QVERIFY(!r.fireTry());
+        QCOMPARE(r.delays, QList<std::chrono::milliseconds>{});
+        QCOMPARE(r.state->reconnectAttempt(), 0);
+        QVERIFY(r.state->canReconnect());
+
+        r.controller.next = runningStatus();
+        r.state->reconnect();
+        QTRY_VERIFY(r.state->connected());
+        QCOMPARE(r.controller.starts, 2);
+        QVERIFY(!r.state->canReconnect());
+        r.state->reconnect(); // nothing to reconnect while connected
+        QCOMPARE(r.controller.starts, 2);
+    }
+
+    void autoReconnectIsStoredAndOffByDefault()
+    {
+        Rig r({});
+        QVERIFY(!r.state->autoReconnect());
+        runSync(r.state->loadAutoReconnect());
+        QVERIFY(!r.state->autoReconnect()); // nothing stored
+        r.store->values["auto_reconnect"] = QStringLiteral("true");
+        runSync(r.state->loadAutoReconnect());
+        QVERIFY(r.state->autoReconnect());
+        runSync(r.state->setAutoReconnect(false));
+        QCOMPARE(r.store->values["auto_reconnect"], QStringLiteral("false"));
+        r.store->values["auto_reconnect"] = QStringLiteral("yes please"); // not ours: the default
+        runSync(r.state->loadAutoReconnect());
+        QVERIFY(!r.state->autoReconnect());
+        r.store->failReads = StorageError::Kind::platform;
+        r.store->values["auto_reconnect"] = QStringLiteral("true");
+        runSync(r.state->loadAutoReconnect());
+        QVERIFY(!r.state->autoReconnect());
+    }
+
+    void wakeUpChecksTheCoreAtOnceAndReconnects()
+    {
+        Rig r({loopbackNode(1, m_listener.serverPort())});
+        runSync(r.state->setAutoReconnect(true));
+        r.connect();
+        const int readsBefore = r.controller.statusReads;
+        r.controller.next = ProxyStatus{};
+        r.controller.next.errorCode = QStringLiteral("CORE_EXITED"); // died while the lid was shut
+        runSync(r.state->handleSystemResumed());
+        QCOMPARE(r.controller.statusReads, readsBefore + 1);
+        QCOMPARE(r.state->reconnectAttempt(), 1);
+        r.controller.next = runningStatus();
+        QVERIFY(r.fireTry());
+        QVERIFY(r.state->connected());
+    }
+
+    void networkChangeChecksTheCoreOnlyWhenConnected()
+    {
+        Rig r({loopbackNode(1, m_listener.serverPort())});
+        runSync(r.state->handleNetworkChanged());
+        QCOMPARE(r.controller.statusReads, 0);
+        r.connect();
+        runSync(r.state->handleNetworkChanged());
+        QCOMPARE(r.controller.statusReads, 1);
     }
 };
 

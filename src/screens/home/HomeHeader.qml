@@ -62,6 +62,10 @@ RowLayout {
                 Accessible.name: "连接状态 " + text
             }
         }
+        ReconnectButton {
+            objectName: "homeReconnect"
+            Layout.topMargin: 4
+        }
     }
 
     CrownBadge {

@@ -21,6 +21,16 @@ FocusScope {
     RuntimeSelector { id: runtime; objectName: "runtimeSelector" }
     ProxyModeSelector { id: proxyMode; objectName: "proxyModeSelector" }
     HomeRefreshController { id: refresher; objectName: "homeRefresh" }
+    // A core that stops on its own is told here too, with 重新连接 when offered;
+    // a start from this screen tells its own failure once it is over.
+    ProxyFailureNotice { id: failureNotice }
+    Connections {
+        target: screen.appState
+        function onProxyFailed(message) {
+            if (!connectControls.controller.starting)
+                failureNotice.show(message)
+        }
+    }
 
     Flickable {
         id: flick
@@ -90,6 +100,7 @@ FocusScope {
             }
 
             ConnectControls {
+                id: connectControls
                 Layout.fillWidth: true
                 Layout.topMargin: 20
             }

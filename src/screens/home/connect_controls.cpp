@@ -1,7 +1,7 @@
 #include "screens/home/connect_controls.h"
 
 #include "app/app_scope.h"
-#include "app/message_bar.h"
+#include "app/proxy_failure_message.h"
 #include "state/app_state.h"
 #include "util/detached.h"
 
@@ -43,11 +43,8 @@ QCoro::Task<> ConnectControlsController::startTask()
     setStarting(false);
     if (!stateGuard)
         co_return;
-    if (!stateGuard->connected() && stateGuard->proxyError()) {
-        // A fresh bar, so that the same failure twice is seen twice.
-        MessageBar::instance()->hide();
-        MessageBar::instance()->show(*stateGuard->proxyError());
-    }
+    if (!stateGuard->connected() && stateGuard->proxyError())
+        ProxyFailureMessage::show(*stateGuard, *stateGuard->proxyError());
 }
 
 void ConnectControlsController::stop()

@@ -9,6 +9,8 @@ _HomeStatusSnapshot _HomeStatusSnapshot::from(const AppState &state)
 {
     if (state.connected())
         return {true, QStringLiteral("已连接 · ") + state.proxyDurationDisplay()};
+    if (state.reconnectAttempt() > 0)
+        return {false, state.reconnectStatusText()};
     const std::optional<QString> &error = state.proxyError();
     return {false, error && !error->isEmpty() ? *error : QStringLiteral("未连接")};
 }

@@ -10,7 +10,8 @@
 class ServerNode;
 
 // The home header's status line. While connected it carries the running time,
-// so it changes once a second; otherwise the last failure or "未连接".
+// so it changes once a second; otherwise the reconnect under way, the last
+// failure or "未连接".
 struct _HomeStatusSnapshot
 {
     bool connected = false;

@@ -16,6 +16,8 @@ RowLayout {
     property real downlinkBytes: 0
     // The last start or stop failure; shown in place of the hint until it clears.
     property string errorText
+    // "正在重连（第 N 次）…" while an automatic reconnect runs; before the failure.
+    property string reconnectText
 
     spacing: 16
 
@@ -63,8 +65,10 @@ RowLayout {
             id: note
             textFormat: Text.PlainText
             objectName: "headerNoteText"
-            readonly property bool failed: !header.connected && header.errorText !== ""
-            readonly property string fullText: failed ? header.errorText : header.connected ? "当前代理运行正常" : "选择节点后启动代理"
+            readonly property bool reconnecting: !header.connected && header.reconnectText !== ""
+            readonly property bool failed: !header.connected && !reconnecting && header.errorText !== ""
+            readonly property string fullText: reconnecting ? header.reconnectText
+                : failed ? header.errorText : header.connected ? "当前代理运行正常" : "选择节点后启动代理"
             text: fullText.split("\n")[0]
             color: failed ? Theme.danger : Theme.hintText
             font.pixelSize: 12
@@ -79,6 +83,9 @@ RowLayout {
             ToolTip.visible: failed && noteHover.hovered
             ToolTip.text: fullText
             ToolTip.delay: 400
+        }
+        ReconnectButton {
+            objectName: "dashboardReconnect"
         }
     }
 

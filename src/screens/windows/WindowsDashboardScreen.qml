@@ -20,9 +20,10 @@ FocusScope {
     // A failed start (or a core that stopped on its own) is never silent,
     // however often the same failure repeats.
     readonly property string proxyError: appState.proxyError
+    ProxyFailureNotice { id: failureNotice }
     Connections {
         target: screen.appState
-        function onProxyFailed(message) { MessageBar.show(message) }
+        function onProxyFailed(message) { failureNotice.show(message) }
     }
 
     Flickable {
@@ -51,6 +52,7 @@ FocusScope {
                 uplinkBytes: screen.appState.uplinkBytes
                 downlinkBytes: screen.appState.downlinkBytes
                 errorText: screen.proxyError
+                reconnectText: screen.appState.reconnectStatusText
             }
 
             // The world map of the nodes.
