@@ -57,7 +57,7 @@ public:
     Peer(QString name, QString localDevice, const QString &localAddress, const QString &peerAddress)
         : m_name(std::move(name)), m_localDevice(std::move(localDevice))
     {
-        ip(QStringLiteral("netns del %1").arg(m_name)); // a leftover of a killed run
+        run(QStringLiteral("ip"), {QStringLiteral("netns"), QStringLiteral("del"), m_name}); // a leftover of a killed run, if any
         m_ok = ip(QStringLiteral("netns add %1").arg(m_name))
             && ip(QStringLiteral("link add %1 type veth peer name peer0 netns %2").arg(m_localDevice, m_name))
             && ip(QStringLiteral("addr add %1 dev %2").arg(localAddress, m_localDevice))
