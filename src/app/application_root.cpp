@@ -14,6 +14,7 @@
 #include "platform/proxy_controller_factory.h"
 #include "state/app_state.h"
 #include "storage/windows_file_key_value_store.h"
+#include "state/kill_switch_preference.h"
 #include "theme/theme_preferences.h"
 #include "util/detached.h"
 
@@ -38,6 +39,7 @@ ApplicationRoot::ApplicationRoot(QObject *parent)
     // A store of its own over the same file: writes to the file are serialized per path.
     m_themeStore = defaultKeyValueStore();
     m_themePreferences = std::make_unique<ThemePreferences>(*m_themeStore);
+    m_killSwitchPreference = std::make_unique<KillSwitchPreference>(*m_themeStore);
 
     AppServices services;
     services.authRepository = m_authRepository.get();
@@ -49,6 +51,7 @@ ApplicationRoot::ApplicationRoot(QObject *parent)
     services.inviteRepository = m_inviteRepository.get();
     services.proxyController = m_proxyController.get();
     services.themePreferences = m_themePreferences.get();
+    services.killSwitchPreference = m_killSwitchPreference.get();
     services.tokenStore = m_tokenStore.get();
     m_state = std::make_unique<AppState>(services);
     AppScope::provide(m_state.get());
@@ -57,6 +60,7 @@ ApplicationRoot::ApplicationRoot(QObject *parent)
     // Start-up loads: a failure leaves the defaults and is not shown.
     Detached::startIgnoringErrors(m_authRepository->loadPersistedToken());
     Detached::startIgnoringErrors(m_state->loadTheme());
+    Detached::startIgnoringErrors(m_state->loadKillSwitch());
     Detached::startIgnoringErrors(m_state->loadAppConfig());
 }
 

@@ -40,5 +40,6 @@ private:
     std::unique_ptr<ProxyController> m_proxyController;
     std::unique_ptr<KeyValueStore> m_themeStore;
     std::unique_ptr<ThemePreferences> m_themePreferences;
+    std::unique_ptr<KillSwitchPreference> m_killSwitchPreference;
     std::unique_ptr<AppState> m_state;
 };

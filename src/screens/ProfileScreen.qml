@@ -160,6 +160,8 @@ Flickable {
             }
         }
 
+        KillSwitchCard { Layout.fillWidth: true }
+
         ColumnLayout {
             visible: account.hasValue
             Layout.fillWidth: true

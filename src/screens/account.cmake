@@ -20,6 +20,7 @@ list(APPEND VEYRA_QML_FILES
     screens/ProfileAccountBody.qml
     screens/ProfileAvatar.qml
     screens/ThemeChip.qml
+    screens/KillSwitchCard.qml
     screens/sub/TicketDetailScreen.qml
     screens/sub/TicketRow.qml
     screens/sub/MessageBubble.qml

@@ -9,6 +9,7 @@ class InviteRepository;
 class OrderRepository;
 class ProxyController;
 class ThemePreferences;
+class KillSwitchPreference;
 class TokenStore;
 
 // The long-lived services the composition root hands to AppState, by name.
@@ -22,6 +23,7 @@ struct AppServices
     PlanRepository *planRepository = nullptr;
     ProxyController *proxyController = nullptr;
     ThemePreferences *themePreferences = nullptr;
+    KillSwitchPreference *killSwitchPreference = nullptr;
     TicketRepository *ticketRepository = nullptr;
     UserRepository *userRepository = nullptr;
     // The login screen pre-fills its form from the stored credentials.

@@ -344,7 +344,7 @@ private:
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 15000) {
-            QTest::qWaitFor([&] { return socket.canReadLine(); }, 15000);
+            (void)QTest::qWaitFor([&] { return socket.canReadLine(); }, 15000);
             const Json answer = parsed(socket.readLine().trimmed());
             // Events (a core that ended) come between answers.
             if (!answer.contains("event"))
@@ -532,6 +532,23 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return runSync(controller.status()).downlinkBytes > 0; }, 10000));
         QCOMPARE(runSync(controller.stop()), ProxyStatus());
         QVERIFY(deviceGoneWithin(std::chrono::seconds(3)));
+
+        // The kill switch travels with the start; after a crash the client
+        // knows the block holds, and its stop lifts it.
+        QVERIFY(controller.killSwitchSupported());
+        controller.setKillSwitch(true);
+        QVERIFY(runSync(controller.start(quirkyNode(), QStringLiteral("全局代理"), kUser)).running);
+        QVERIFY(NetnsFixture::run(QStringLiteral("nft"), {QStringLiteral("list"), QStringLiteral("table"), QStringLiteral("inet"), QStringLiteral("veyravpn")})
+                    .contains(QLatin1String("oifname \"orlivo0\" accept")));
+        QVERIFY(!controller.networkHeld());
+        QVERIFY(killCore());
+        QVERIFY(QTest::qWaitFor([&] { return !runSync(controller.status()).running; }, 5000));
+        QVERIFY(controller.networkHeld());
+        QVERIFY(filterTableExists());
+        runSync(controller.stop());
+        QVERIFY(!controller.networkHeld());
+        QVERIFY(!filterTableExists());
+        controller.setKillSwitch(false);
 
         // A node the helper refuses is the builder's kind of failure.
         ServerNode badKey = quirkyNode();
