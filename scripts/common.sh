@@ -14,7 +14,7 @@ VEYRA_PACKAGES=(
     qcoro-qt6-dev nlohmann-json3-dev libsodium-dev strace
     fonts-wqy-microhei fonts-noto-color-emoji xvfb xauth
     dpkg-dev libcap2-bin desktop-file-utils appstream trayer xdotool
-    iproute2 util-linux systemd file dbus-daemon
+    iproute2 util-linux systemd file dbus-daemon nftables
 )
 
 # veyra_install_packages [package...]

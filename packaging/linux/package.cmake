@@ -78,10 +78,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the libraries do not tell: the QML modules, the X platform plugin, a CJK
-# font and a colour emoji font, and adduser for the helper's user; polkit decides who may connect
-# where it is installed.
+# font and a colour emoji font, adduser for the helper's user and nftables for
+# its packet filter while connected; polkit decides who may connect where it is
+# installed.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtquick-shapes, qml6-module-qtquick-templates, qml6-module-qtqml-workerscript, qml6-module-qtqml-models, qml6-module-qtcore, qml6-module-qt5compat-graphicaleffects, fonts-wqy-microhei | fonts-noto-cjk, fonts-noto-color-emoji, adduser")
+    "qt6-qpa-plugins, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtquick-shapes, qml6-module-qtquick-templates, qml6-module-qtqml-workerscript, qml6-module-qtqml-models, qml6-module-qtcore, qml6-module-qt5compat-graphicaleffects, fonts-wqy-microhei | fonts-noto-cjk, fonts-noto-color-emoji, adduser, nftables")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "polkitd | policykit-1")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_packaging}/postinst ${_packaging}/prerm ${_packaging}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

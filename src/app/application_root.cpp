@@ -17,6 +17,7 @@
 #include "state/app_state.h"
 #include "state/switch_preference.h"
 #include "storage/windows_file_key_value_store.h"
+#include "state/kill_switch_preference.h"
 #include "theme/theme_preferences.h"
 #include "util/detached.h"
 
@@ -42,6 +43,7 @@ ApplicationRoot::ApplicationRoot(QObject *parent)
     m_themeStore = defaultKeyValueStore();
     m_themePreferences = std::make_unique<ThemePreferences>(*m_themeStore);
     m_autoReconnectPreference = std::make_unique<SwitchPreference>(*m_themeStore, QStringLiteral("auto_reconnect"), false);
+    m_killSwitchPreference = std::make_unique<KillSwitchPreference>(*m_themeStore);
 
     AppServices services;
     services.authRepository = m_authRepository.get();
@@ -54,6 +56,7 @@ ApplicationRoot::ApplicationRoot(QObject *parent)
     services.proxyController = m_proxyController.get();
     services.themePreferences = m_themePreferences.get();
     services.autoReconnectPreference = m_autoReconnectPreference.get();
+    services.killSwitchPreference = m_killSwitchPreference.get();
     services.tokenStore = m_tokenStore.get();
     m_state = std::make_unique<AppState>(services);
     AppScope::provide(m_state.get());
@@ -62,6 +65,7 @@ ApplicationRoot::ApplicationRoot(QObject *parent)
     // Start-up loads: a failure leaves the defaults and is not shown.
     Detached::startIgnoringErrors(m_authRepository->loadPersistedToken());
     Detached::startIgnoringErrors(m_state->loadTheme());
+    Detached::startIgnoringErrors(m_state->loadKillSwitch());
     Detached::startIgnoringErrors(m_state->loadAppConfig());
     Detached::startIgnoringErrors(m_state->loadAutoReconnect());
 

@@ -77,6 +77,7 @@ int main(int argc, char *argv[])
     settings.authority = parser.isSet(groupOnlyOption) ? PeerAccess::Authority::GroupOnly : PeerAccess::Authority::Automatic;
 
     TunnelService service(settings);
+    service.clearLeftovers();
     QString error;
     const std::optional<int> passed = parser.isSet(socketOption) ? std::nullopt : _systemdSocket();
     const bool listening = passed ? service.adopt(*passed, &error)

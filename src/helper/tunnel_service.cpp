@@ -8,6 +8,11 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QHostInfo>
+#include <QtConcurrent>
+#include <QCoroFuture>
+
+#include <net/if.h>
 
 using Json = nlohmann::ordered_json;
 
@@ -57,6 +62,7 @@ TunnelService::TunnelService(TunnelServiceSettings settings, QObject *parent)
     , m_settings(std::move(settings))
     , m_access(m_settings.group, m_settings.authority)
     , m_controller(std::make_unique<WindowsCoreProxyController>(m_settings.core))
+    , m_filter(m_settings.nft)
 {
     connect(&m_server, &QLocalServer::newConnection, this, &TunnelService::_accept);
     connect(m_controller.get(), &WindowsCoreProxyController::coreExited, this, &TunnelService::_announceExit);
@@ -108,9 +114,10 @@ QCoro::Task<QByteArray> TunnelService::handle(HelperConnection *connection, QByt
         co_return _error(id, _badRequest(QStringLiteral("a request is an object with an integer id and an op")));
     const std::string op = request["op"].get<std::string>();
     if (op == "start") {
-        if (!_onlyMembers(request, {"id", "op", "fields"}) || !request.contains("fields"))
-            co_return _error(id, _badRequest(QStringLiteral("start takes exactly id, op and fields")));
-        co_return co_await _start(connection, id, request["fields"]);
+        if (!_onlyMembers(request, {"id", "op", "fields", "killSwitch"}) || !request.contains("fields")
+            || (request.contains("killSwitch") && !request["killSwitch"].is_boolean()))
+            co_return _error(id, _badRequest(QStringLiteral("start takes id, op, fields and optionally killSwitch (true or false)")));
+        co_return co_await _start(connection, id, request["fields"], request.value("killSwitch", false));
     }
     if (!_onlyMembers(request, {"id", "op"}))
         co_return _error(id, _badRequest(QStringLiteral("%1 takes exactly id and op").arg(QString::fromStdString(op))));
@@ -125,7 +132,7 @@ QCoro::Task<QByteArray> TunnelService::handle(HelperConnection *connection, QByt
     co_return _error(id, _badRequest(QStringLiteral("unknown op %1").arg(QString::fromStdString(op))));
 }
 
-QCoro::Task<QByteArray> TunnelService::_start(HelperConnection *connection, qint64 id, Json fieldsJson)
+QCoro::Task<QByteArray> TunnelService::_start(HelperConnection *connection, qint64 id, Json fieldsJson, bool killSwitch)
 {
     QPointer<HelperConnection> asker(connection);
     const PeerCredentials peer = connection->peer();
@@ -153,20 +160,30 @@ QCoro::Task<QByteArray> TunnelService::_start(HelperConnection *connection, qint
     }
     m_owner = connection;
     qInfo().noquote() << "VeyraVPN helper: starting the core for uid" << peer.uid;
+    std::optional<ProxyException> failure;
     try {
-        // A client that goes away meanwhile has its stop queued behind this start.
-        const ProxyStatus status = co_await m_controller->start(fields);
-        co_return _answer(id, "status", HelperProtocol::statusToJson(status));
+        if (!co_await _guard(fields, killSwitch)) {
+            failure = ProxyException(QStringLiteral("HELPER_FILTER_FAILED"), QStringLiteral("VeyraVPN 系统服务无法设置防泄漏规则，未连接"),
+                                     QStringLiteral("nft could not set up the table inet %1 (see the helper's log)").arg(PacketFilter::kTable));
+        } else {
+            // A client that goes away meanwhile has its stop queued behind this start.
+            const ProxyStatus status = co_await m_controller->start(fields);
+            co_await _routeLookups();
+            co_return _answer(id, "status", HelperProtocol::statusToJson(status));
+        }
     } catch (const ProxyException &error) {
-        if (m_owner == connection || !m_owner)
-            m_owner = nullptr;
-        co_return _error(id, error);
+        failure = error;
     } catch (const std::exception &error) {
-        if (m_owner == connection || !m_owner)
-            m_owner = nullptr;
-        co_return _error(id, ProxyException(QStringLiteral("CORE_START_FAILED"), ProxyException::_readableForCode(QStringLiteral("CORE_START_FAILED")),
-                                            QString::fromUtf8(error.what())));
+        failure = ProxyException(QStringLiteral("CORE_START_FAILED"), ProxyException::_readableForCode(QStringLiteral("CORE_START_FAILED")),
+                                 QString::fromUtf8(error.what()));
     }
+    // No tunnel: nothing is held back either.
+    if (m_owner == connection || !m_owner) {
+        m_owner = nullptr;
+        co_await m_filter.clear();
+        m_killSwitch = false;
+    }
+    co_return _error(id, *failure);
 }
 
 QCoro::Task<QByteArray> TunnelService::_stop(HelperConnection *connection, qint64 id)
@@ -174,7 +191,7 @@ QCoro::Task<QByteArray> TunnelService::_stop(HelperConnection *connection, qint6
     if (connection != m_owner)
         co_return _answer(id, "status", HelperProtocol::statusToJson(ProxyStatus{}));
     try {
-        const ProxyStatus status = co_await m_controller->stop();
+        const ProxyStatus status = co_await _stopGuarded();
         m_owner = nullptr;
         co_return _answer(id, "status", HelperProtocol::statusToJson(status));
     } catch (const ProxyException &error) {
@@ -193,7 +210,8 @@ void TunnelService::connectionClosed(HelperConnection *connection)
 
 QCoro::Task<> TunnelService::_endTunnelOf(QPointer<HelperConnection> owner)
 {
-    co_await m_controller->stop();
+    // A client that is gone cannot lift a block later: it goes with it.
+    co_await _stopGuarded();
     // A new owner may have taken over meanwhile only after this stop.
     if (m_owner == owner || !m_owner)
         m_owner = nullptr;
@@ -202,12 +220,73 @@ QCoro::Task<> TunnelService::_endTunnelOf(QPointer<HelperConnection> owner)
 QCoro::Task<> TunnelService::shutdown()
 {
     m_server.close();
-    co_await m_controller->stop();
+    co_await _stopGuarded();
     m_owner = nullptr;
+}
+
+void TunnelService::clearLeftovers()
+{
+    m_filter.clearNow();
+}
+
+QCoro::Task<bool> TunnelService::_guard(const CoreOutboundFields &fields, bool killSwitch)
+{
+    m_killSwitch = killSwitch && !fields.direct;
+    // Direct mode sends everything beside a proxy by design: nothing to hold back.
+    if (fields.direct)
+        co_return co_await m_filter.clear();
+    PacketFilter::Policy policy;
+    policy.tunnelDevice = CoreConfigBuilder::kTunnelDevice;
+    policy.nodePort = int(fields.port);
+    policy.killSwitch = m_killSwitch;
+    const QHostAddress literal(fields.address);
+    if (!literal.isNull()) {
+        policy.nodeAddresses = {literal};
+    } else {
+        // The core's own connection to the node leaves beside the tunnel, to
+        // the addresses its name has now.
+        // (A named future: GCC 12 mishandles temporaries inside an await.)
+        QFuture<QHostInfo> lookup = QtConcurrent::run(&QHostInfo::fromName, fields.address);
+        const QHostInfo found = co_await lookup;
+        policy.nodeAddresses = found.addresses();
+    }
+    co_return co_await m_filter.apply(policy);
+}
+
+QCoro::Task<> TunnelService::_routeLookups()
+{
+    const int link = int(::if_nametoindex(CoreConfigBuilder::kTunnelDevice.toLocal8Bit().constData()));
+    if (link == 0)
+        co_return;
+    QList<QHostAddress> servers;
+    for (const QString &server : CoreConfigBuilder::kTunnelDnsServers)
+        servers << QHostAddress(server);
+    if (co_await m_resolved.route(link, servers))
+        m_routedLink = link;
+}
+
+QCoro::Task<ProxyStatus> TunnelService::_stopGuarded()
+{
+    // Lookups first, while the device still exists; the filter last, once
+    // the core is gone.
+    if (m_routedLink) {
+        const int link = std::exchange(m_routedLink, 0);
+        co_await m_resolved.revert(link);
+    }
+    const ProxyStatus status = co_await m_controller->stop();
+    co_await m_filter.clear();
+    m_killSwitch = false;
+    co_return status;
 }
 
 void TunnelService::_announceExit()
 {
+    // The device is gone, and resolved forgets its link with it.
+    m_routedLink = 0;
+    if (m_killSwitch)
+        qInfo().noquote() << "VeyraVPN helper: the core ended; the kill switch keeps the network blocked until the client reconnects or stops";
+    else
+        Detached::start(m_filter.clear(), &_logFailure);
     if (!m_owner)
         return;
     HelperConnection *owner = m_owner;

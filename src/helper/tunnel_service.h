@@ -1,6 +1,8 @@
 #pragma once
 
+#include "helper/packet_filter.h"
 #include "helper/peer_access.h"
+#include "helper/resolved_link.h"
 #include "services/windows_core_proxy_controller.h"
 
 #include <QLocalServer>
@@ -18,6 +20,7 @@ struct TunnelServiceSettings
     CoreControllerSettings core; // the installed bundle and the private work folder
     QString group = QStringLiteral("veyravpn");
     PeerAccess::Authority authority = PeerAccess::Authority::Automatic;
+    QString nft = QStringLiteral("/usr/sbin/nft");
 };
 
 // The system helper's one job: run at most one tunnel on the machine, for the
@@ -38,6 +41,9 @@ public:
     bool listen(const QString &path, QString *error);
     bool adopt(int listeningDescriptor, QString *error);
 
+    // Removes a packet filter left by a helper that crashed; before listen().
+    void clearLeftovers();
+
     // Ends the tunnel, for a helper asked to stop.
     QCoro::Task<> shutdown();
 
@@ -47,9 +53,14 @@ public:
 
 private:
     void _accept();
-    QCoro::Task<QByteArray> _start(HelperConnection *connection, qint64 id, nlohmann::ordered_json fields);
+    QCoro::Task<QByteArray> _start(HelperConnection *connection, qint64 id, nlohmann::ordered_json fields, bool killSwitch);
     QCoro::Task<QByteArray> _stop(HelperConnection *connection, qint64 id);
     QCoro::Task<> _endTunnelOf(QPointer<HelperConnection> owner);
+    // Around the core: the packet filter before it starts, DNS once its
+    // device exists; both undone when it ends.
+    QCoro::Task<bool> _guard(const CoreOutboundFields &fields, bool killSwitch);
+    QCoro::Task<> _routeLookups();
+    QCoro::Task<ProxyStatus> _stopGuarded();
     void _announceExit();
 
     TunnelServiceSettings m_settings;
@@ -58,4 +69,8 @@ private:
     std::unique_ptr<WindowsCoreProxyController> m_controller;
     // The connection whose tunnel runs (or is being started); at most one.
     QPointer<HelperConnection> m_owner;
+    PacketFilter m_filter;
+    ResolvedLink m_resolved;
+    bool m_killSwitch = false; // of the tunnel that runs or ran last
+    int m_routedLink = 0; // the device resolved routes lookups to, 0 for none
 };

@@ -168,6 +168,7 @@ Flickable {
         ProfileDiagnosticsCard {
             Layout.fillWidth: true
         }
+        KillSwitchCard { Layout.fillWidth: true }
 
         ColumnLayout {
             visible: account.hasValue

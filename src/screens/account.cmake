@@ -21,6 +21,7 @@ list(APPEND VEYRA_QML_FILES
     screens/ProfileAvatar.qml
     screens/ThemeChip.qml
     screens/AutoReconnectSwitch.qml
+    screens/KillSwitchCard.qml
     screens/sub/TicketDetailScreen.qml
     screens/sub/TicketRow.qml
     screens/sub/MessageBubble.qml

@@ -10,6 +10,7 @@ list(APPEND VEYRA_QML_FILES
     screens/windows/MetricCard.qml
     screens/windows/DesktopPanel.qml
     screens/windows/ProxyControlPanel.qml
+    screens/windows/NetworkHeldNotice.qml
     screens/windows/ModeChip.qml
     screens/windows/CommandButton.qml
     screens/windows/RuntimeLine.qml

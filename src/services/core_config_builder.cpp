@@ -51,10 +51,10 @@ Json _buildTunInbound()
         {"protocol", "tun"},
         {"settings",
          {
-             {"name", "orlivo0"},
+             {"name", CoreConfigBuilder::kTunnelDevice.toStdString()},
              {"mtu", 1500},
              {"gateway", Json::array({"10.88.0.1/24"})},
-             {"dns", Json::array({"1.1.1.1", "8.8.8.8"})},
+             {"dns", Json::array({CoreConfigBuilder::kTunnelDnsServers[0].toStdString(), CoreConfigBuilder::kTunnelDnsServers[1].toStdString()})},
              {"autoSystemRoutingTable", Json::array({"0.0.0.0/1", "128.0.0.0/1"})},
              {"autoOutboundsInterface", "auto"},
          }},

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <optional>
@@ -33,6 +34,10 @@ class CoreConfigBuilder
 {
 public:
     static inline const QString kDefaultMetricsListen = QStringLiteral("127.0.0.1:10085");
+    // The TUN device every document names; its presence means a tunnel is up.
+    static inline const QString kTunnelDevice = QStringLiteral("orlivo0");
+    // The DNS servers the tunnel answers lookups with.
+    static inline const QStringList kTunnelDnsServers = {QStringLiteral("1.1.1.1"), QStringLiteral("8.8.8.8")};
 
     explicit CoreConfigBuilder(QString metricsListen = kDefaultMetricsListen);
 

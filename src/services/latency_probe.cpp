@@ -1,10 +1,13 @@
 #include "services/latency_probe.h"
 
 #include "models/server_node.h"
+#include "platform/physical_route.h"
+#include "services/core_config_builder.h"
 #include "services/latency_probe_run.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QHostInfo>
 #include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
@@ -43,7 +46,44 @@ QCoro::Task<std::optional<int>> _connectTime(QString host, int port, std::chrono
     QObject::connect(&socket, &QAbstractSocket::errorOccurred, &settled, [&] { settled.start(0); });
 
     stopwatch.start();
-    socket.connectToHost(host, static_cast<quint16>(port));
+    if (PhysicalRoute::tunnelIsUp(CoreConfigBuilder::kTunnelDevice)) {
+        // The tunnel would carry the attempt to the current node (or its TUN
+        // stack would answer it): measure the physical path instead.
+        QHostAddress address(host);
+        if (address.isNull()) {
+            bool answered = false;
+            const int lookup = QHostInfo::lookupHost(host, &settled, [&](const QHostInfo &info) {
+                answered = true;
+                const QList<QHostAddress> found = info.addresses();
+                const auto ipv4 = std::find_if(found.begin(), found.end(),
+                                               [](const QHostAddress &a) { return a.protocol() == QAbstractSocket::IPv4Protocol; });
+                if (ipv4 != found.end())
+                    address = *ipv4;
+                else if (!found.isEmpty())
+                    address = found.first();
+                settled.start(0);
+            });
+            settled.start(timeout);
+            co_await settled;
+            if (!answered)
+                QHostInfo::abortHostLookup(lookup);
+            if (address.isNull())
+                co_return std::nullopt;
+        }
+        if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+            // No route outside the tunnel: the node is out of reach.
+            const std::optional<PhysicalRoute::Interface> via = PhysicalRoute::outsideTunnel(address, CoreConfigBuilder::kTunnelDevice);
+            if (!via || !socket.bind(QHostAddress(QHostAddress::AnyIPv4), 0) || !PhysicalRoute::pinSocket(socket.socketDescriptor(), *via))
+                co_return std::nullopt;
+        }
+        const auto left = timeout - std::chrono::milliseconds(stopwatch.elapsed());
+        if (left <= std::chrono::milliseconds::zero())
+            co_return std::nullopt;
+        socket.connectToHost(address, static_cast<quint16>(port));
+        timeout = left;
+    } else {
+        socket.connectToHost(host, static_cast<quint16>(port));
+    }
     if (!connectedAfter && socket.state() != QAbstractSocket::UnconnectedState) {
         settled.start(timeout);
         co_await settled;

@@ -96,4 +96,13 @@ public:
     virtual QCoro::Task<ProxyStatus> status() = 0;
     // Never fails. By default nothing is known (a core run elsewhere).
     virtual QCoro::Task<CoreReportFacts> describeCore();
+
+    // The kill switch: while on, a connected machine sends nothing beside the
+    // tunnel, and a core that dies keeps the block until the next start or
+    // stop. Only where the controller can enforce it (the Linux system helper).
+    virtual bool killSwitchSupported() const { return false; }
+    // Takes effect at the next start.
+    virtual void setKillSwitch(bool on) { Q_UNUSED(on); }
+    // The block holds although no tunnel runs (the core died).
+    virtual bool networkHeld() const { return false; }
 };

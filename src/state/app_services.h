@@ -10,6 +10,7 @@ class OrderRepository;
 class ProxyController;
 class SwitchPreference;
 class ThemePreferences;
+class KillSwitchPreference;
 class TokenStore;
 
 // The long-lived services the composition root hands to AppState, by name.
@@ -25,6 +26,7 @@ struct AppServices
     ThemePreferences *themePreferences = nullptr;
     // "自动重连": off unless the user turned it on.
     SwitchPreference *autoReconnectPreference = nullptr;
+    KillSwitchPreference *killSwitchPreference = nullptr;
     TicketRepository *ticketRepository = nullptr;
     UserRepository *userRepository = nullptr;
     // The login screen pre-fills its form from the stored credentials.

@@ -58,6 +58,9 @@ class AppState : public QObject
     Q_PROPERTY(int reconnectAttempt READ reconnectAttempt NOTIFY changed)
     Q_PROPERTY(QString reconnectStatusText READ reconnectStatusText NOTIFY changed)
     Q_PROPERTY(bool canReconnect READ canReconnect NOTIFY changed)
+    Q_PROPERTY(bool killSwitch READ killSwitch NOTIFY changed)
+    Q_PROPERTY(bool killSwitchSupported READ killSwitchSupported CONSTANT)
+    Q_PROPERTY(bool networkHeld READ networkHeld NOTIFY changed)
 
 public:
     static inline const QString kGlobalMode = QStringLiteral("全局代理");
@@ -178,6 +181,15 @@ public:
     void setLatencyProbe(LatencyProbe probe) { m_latencyProbe = probe; }
     const LatencyProbe &latencyProbe() const { return m_latencyProbe; }
 
+    // Kill switch (断线保护): off by default; only where the controller can hold it.
+    bool killSwitch() const { return m_killSwitch; }
+    bool killSwitchSupported() const;
+    // The kill switch blocks the network although the core is gone.
+    bool networkHeld() const;
+    QCoro::Task<> loadKillSwitch();
+    QCoro::Task<> setKillSwitch(bool on);
+    Q_INVOKABLE void chooseKillSwitch(bool on);
+
     // Theme
     AppThemeId themeId() const { return m_themeId; }
     QString themeIdText() const { return AppThemeIds::storedId(m_themeId); }
@@ -245,6 +257,7 @@ private:
     std::optional<QString> m_proxyError;
     QString m_proxyMode = kGlobalMode;
     AppThemeId m_themeId = AppThemeId::orlivo;
+    bool m_killSwitch = false;
     QString m_adLinkUrl;
     QString m_latestVersion;
     QString m_downloadUrl;

@@ -289,7 +289,8 @@ private Q_SLOTS:
         startPanel();
         auto *controller = confirmation().release();
         controller->selectMethod(1); // answers with a pay page
-        QObject::connect(controller, &PlanConfirmController::message, MessageBar::instance(), &MessageBar::show); // as the view does
+        QObject::connect(controller, &PlanConfirmController::message, MessageBar::instance(),
+                         qOverload<const QString &>(&MessageBar::show)); // as the view does
         MessageBar::instance()->hide();
         bool goneBeforeTheAnswer = false;
         m_client->orders.beforeCheckout = [&] {

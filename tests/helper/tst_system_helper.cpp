@@ -8,15 +8,22 @@
 #include "services/core_config_builder.h"
 #include "services/helper_protocol.h"
 
+#include <QDBusConnection>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "netns_fixture.h"
 #include "run_sync.h"
 
 #include <grp.h>
@@ -188,6 +195,93 @@ Json parsed(const QByteArray &line)
     return Json::parse(line.toStdString(), nullptr, false);
 }
 
+// The helper's own nftables table.
+bool filterTableExists()
+{
+    bool listed = false;
+    NetnsFixture::run(QStringLiteral("nft"), {QStringLiteral("list"), QStringLiteral("table"), QStringLiteral("inet"), QStringLiteral("veyravpn")}, &listed);
+    return listed;
+}
+
+// Whether a TCP connection to `address` stands within a second. Under the
+// filter the kernel fails it at once (EPERM); a listener's backlog accepts
+// it otherwise, without our event loop.
+bool tcpReaches(const QHostAddress &address, quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(address, port);
+    const bool reached = socket.waitForConnected(1000);
+    socket.abort();
+    return reached;
+}
+
+// A host in a namespace of its own with a TCP listener at `address`.
+struct ListeningPeer
+{
+    std::unique_ptr<NetnsFixture::Peer> peer;
+    QTcpServer listener;
+
+    ListeningPeer(const QString &tag, int subnet, bool ipv6)
+    {
+        peer = std::make_unique<NetnsFixture::Peer>(QStringLiteral("veyra-%1-%2").arg(tag).arg(::getpid()), QStringLiteral("veyra-%1").arg(tag),
+                                                    QStringLiteral("10.%1.0.1/24").arg(subnet), QStringLiteral("10.%1.0.2/24").arg(subnet));
+        if (ipv6) {
+            // No duplicate detection: the addresses work at once.
+            NetnsFixture::ip(QStringLiteral("addr add fd00:%1::1/64 dev veyra-%2 nodad").arg(subnet).arg(tag));
+            peer->inside(QStringLiteral("addr add fd00:%1::2/64 dev peer0 nodad").arg(subnet));
+        }
+        peer->within([&] { return listener.listen(address(subnet, ipv6), 0); });
+    }
+
+    static QHostAddress address(int subnet, bool ipv6)
+    {
+        return QHostAddress(ipv6 ? QStringLiteral("fd00:%1::2").arg(subnet) : QStringLiteral("10.%1.0.2").arg(subnet));
+    }
+    bool ok() const { return peer->ok() && listener.isListening(); }
+    bool reachable() const { return tcpReaches(listener.serverAddress(), listener.serverPort()); }
+};
+
+// A stand-in for systemd-resolved's manager object on a private bus: records
+// each call as "Method ifindex arguments…" and answers it.
+class ResolvedStandIn : public QDBusVirtualObject
+{
+public:
+    QStringList calls;
+
+    QString introspect(const QString &) const override { return QString(); }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        QStringList call{message.member()};
+        for (const QVariant &argument : message.arguments()) {
+            if (!argument.canConvert<QDBusArgument>()) {
+                call << argument.toString();
+                continue;
+            }
+            const QDBusArgument array = argument.value<QDBusArgument>();
+            array.beginArray();
+            while (!array.atEnd()) {
+                array.beginStructure();
+                if (message.member() == QLatin1String("SetLinkDNS")) {
+                    int family = 0;
+                    QByteArray bytes;
+                    array >> family >> bytes;
+                    call << QStringLiteral("%1:%2").arg(family).arg(QString::fromLatin1(bytes.toHex()));
+                } else {
+                    QString domain;
+                    bool routingOnly = false;
+                    array >> domain >> routingOnly;
+                    call << (routingOnly ? QStringLiteral("~") : QString()) + domain;
+                }
+                array.endStructure();
+            }
+            array.endArray();
+        }
+        calls << call.join(QLatin1Char(' '));
+        connection.send(message.createReply());
+        return true;
+    }
+};
+
 } // namespace
 
 class TestSystemHelper : public QObject
@@ -200,14 +294,20 @@ private:
     QString socketPath() const { return m_dir.filePath(QStringLiteral("helper.sock")); }
     QString workDirectory() const { return m_dir.filePath(QStringLiteral("run")); }
 
-    void startHelper(const QString &coreMode = QString())
+    // The helper talks to systemd-resolved on the bus at `systemBus`; by
+    // default on none, so no test ever reaches the machine's resolver.
+    void startHelper(const QString &coreMode = QString(), const QString &systemBus = QString())
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ORLIVO_CORE_SIM_TUN"), QStringLiteral("1"));
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                           systemBus.isEmpty() ? QStringLiteral("unix:path=%1").arg(m_dir.filePath(QStringLiteral("no-bus"))) : systemBus);
         if (!coreMode.isEmpty())
             environment.insert(QStringLiteral("ORLIVO_CORE_SIM_MODE"), coreMode);
         m_helper.setProcessEnvironment(environment);
         m_helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A killed helper leaves its socket behind: wait for the new one.
+        QFile::remove(socketPath());
         // A test that dies takes its helper along.
         m_helper.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         // "nogroup" may connect (nobody's group); daemon may not.
@@ -239,11 +339,28 @@ private:
     {
         socket.write(line);
         socket.waitForBytesWritten(5000);
+        // Waits with the event loop running: the helper may be waiting for
+        // a D-Bus stand-in in this process.
         QElapsedTimer clock;
         clock.start();
-        while (!socket.canReadLine() && clock.elapsed() < 15000)
-            socket.waitForReadyRead(100);
-        return parsed(socket.readLine().trimmed());
+        while (clock.elapsed() < 15000) {
+            (void)QTest::qWaitFor([&] { return socket.canReadLine(); }, 15000);
+            const Json answer = parsed(socket.readLine().trimmed());
+            // Events (a core that ended) come between answers.
+            if (!answer.contains("event"))
+                return answer;
+        }
+        return Json();
+    }
+
+    static QByteArray stopLine(qint64 id = 2) { return HelperProtocol::encode(Json{{"id", id}, {"op", "stop"}}); }
+
+    // The core the helper runs, killed as a crash would end it.
+    bool killCore()
+    {
+        bool found = false;
+        const QString pid = NetnsFixture::run(QStringLiteral("pgrep"), {QStringLiteral("-P"), QString::number(m_helper.processId())}, &found).trimmed();
+        return found && ::kill(pid.split(QLatin1Char('\n')).first().toInt(), SIGKILL) == 0 && deviceGoneWithin(std::chrono::seconds(5));
     }
 
     bool connectTo(QLocalSocket &socket) const
@@ -416,6 +533,23 @@ private Q_SLOTS:
         QCOMPARE(runSync(controller.stop()), ProxyStatus());
         QVERIFY(deviceGoneWithin(std::chrono::seconds(3)));
 
+        // The kill switch travels with the start; after a crash the client
+        // knows the block holds, and its stop lifts it.
+        QVERIFY(controller.killSwitchSupported());
+        controller.setKillSwitch(true);
+        QVERIFY(runSync(controller.start(quirkyNode(), QStringLiteral("全局代理"), kUser)).running);
+        QVERIFY(NetnsFixture::run(QStringLiteral("nft"), {QStringLiteral("list"), QStringLiteral("table"), QStringLiteral("inet"), QStringLiteral("veyravpn")})
+                    .contains(QLatin1String("oifname \"orlivo0\" accept")));
+        QVERIFY(!controller.networkHeld());
+        QVERIFY(killCore());
+        QVERIFY(QTest::qWaitFor([&] { return !runSync(controller.status()).running; }, 5000));
+        QVERIFY(controller.networkHeld());
+        QVERIFY(filterTableExists());
+        runSync(controller.stop());
+        QVERIFY(!controller.networkHeld());
+        QVERIFY(!filterTableExists());
+        controller.setKillSwitch(false);
+
         // A node the helper refuses is the builder's kind of failure.
         ServerNode badKey = quirkyNode();
         badKey.raw["tls_settings"]["publicKey"] = "short";
@@ -473,6 +607,122 @@ private Q_SLOTS:
                  qPrintable(output));
         QVERIFY(TunPrivilege::isDenied(output));
         QVERIFY(!deviceExists());
+    }
+
+    // The tunnel carries IPv4 alone: IPv6 is held back while it runs, and
+    // only then.
+    void ipv6IsHeldBackWhileConnected()
+    {
+        ListeningPeer host(QStringLiteral("v6"), 203, true);
+        QVERIFY(host.ok());
+        QVERIFY(host.reachable());
+        QLocalSocket socket;
+        QVERIFY(connectTo(socket));
+        QVERIFY(ask(socket, startLine(goodFields()))["status"]["running"] == true);
+        QVERIFY(filterTableExists());
+        QVERIFY(!host.reachable());
+        // IPv4 beside the tunnel is not this filter's business without the kill switch.
+        ListeningPeer v4(QStringLiteral("v4"), 204, false);
+        QVERIFY(v4.ok());
+        QVERIFY(v4.reachable());
+        QVERIFY(ask(socket, stopLine())["status"]["running"] == false);
+        QVERIFY(!filterTableExists());
+        QVERIFY(host.reachable());
+    }
+
+    // A helper that crashed leaves its table behind; the next one removes it
+    // before it takes requests.
+    void aRestartedHelperRemovesALeftoverFilter()
+    {
+        QLocalSocket socket;
+        QVERIFY(connectTo(socket));
+        QVERIFY(ask(socket, startLine(goodFields()))["status"]["running"] == true);
+        QVERIFY(filterTableExists());
+        m_helper.kill();
+        m_helper.waitForFinished();
+        QVERIFY(deviceGoneWithin(std::chrono::seconds(5)));
+        QVERIFY(filterTableExists());
+        startHelper();
+        QVERIFY(!filterTableExists());
+    }
+
+    // resolved (here a stand-in on a private bus) routes every lookup to the
+    // tunnel's link while it runs, and gets the link back at the stop.
+    void lookupsGoThroughTheTunnelWhereResolvedRuns()
+    {
+        const QString busPath = m_dir.filePath(QStringLiteral("system-bus"));
+        QProcess bus;
+        bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                                                   QStringLiteral("--address=unix:path=%1").arg(busPath)});
+        QVERIFY(bus.waitForStarted());
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(busPath); }, 5000));
+        const QString address = QStringLiteral("unix:path=%1").arg(busPath);
+        {
+            QDBusConnection connection = QDBusConnection::connectToBus(address, QStringLiteral("resolved-stand-in"));
+            QVERIFY(connection.isConnected());
+            ResolvedStandIn resolved;
+            QVERIFY(connection.registerVirtualObject(QStringLiteral("/org/freedesktop/resolve1"), &resolved));
+            QVERIFY(connection.registerService(QStringLiteral("org.freedesktop.resolve1")));
+            stopHelper();
+            startHelper(QString(), address);
+
+            QLocalSocket socket;
+            QVERIFY(connectTo(socket));
+            QVERIFY(ask(socket, startLine(goodFields()))["status"]["running"] == true);
+            const QString link = QString::number(::if_nametoindex("orlivo0"));
+            const QStringList connected{QStringLiteral("SetLinkDNS %1 2:01010101 2:08080808").arg(link),
+                                        QStringLiteral("SetLinkDomains %1 ~.").arg(link), QStringLiteral("SetLinkDefaultRoute %1 true").arg(link)};
+            QCOMPARE(resolved.calls, connected);
+            QVERIFY(ask(socket, stopLine())["status"]["running"] == false);
+            QCOMPARE(resolved.calls, connected + QStringList{QStringLiteral("RevertLink %1").arg(link)});
+            connection.unregisterObject(QStringLiteral("/org/freedesktop/resolve1"));
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("resolved-stand-in"));
+        // Without resolved on the bus nothing is asked, and the tunnel runs all the same.
+        stopHelper();
+        startHelper(QString(), address);
+        QLocalSocket socket;
+        QVERIFY(connectTo(socket));
+        QVERIFY(ask(socket, startLine(goodFields()))["status"]["running"] == true);
+        bus.terminate();
+        bus.waitForFinished();
+    }
+
+    // With the kill switch only loopback, the tunnel and the core's own
+    // connection leave; a core that dies keeps the block until the stop.
+    void theKillSwitchHoldsUntilTheStop()
+    {
+        ListeningPeer host(QStringLiteral("ks"), 205, false);
+        QVERIFY(host.ok());
+        QVERIFY(host.reachable());
+        ListeningPeer node(QStringLiteral("node"), 206, false);
+        QVERIFY(node.ok());
+        Json fields = goodFields();
+        fields["address"] = node.listener.serverAddress().toString().toStdString();
+        fields["port"] = node.listener.serverPort();
+
+        QLocalSocket socket;
+        QVERIFY(connectTo(socket));
+        Json start{{"id", 1}, {"op", "start"}, {"fields", fields}, {"killSwitch", true}};
+        QVERIFY(ask(socket, HelperProtocol::encode(start))["status"]["running"] == true);
+        QVERIFY(!host.reachable());
+        QVERIFY(node.reachable()); // the core's connection to its node
+        QVERIFY(killCore());
+        // The helper has seen the exit once it tells the client.
+        QVERIFY(QTest::qWaitFor([&] { return socket.canReadLine(); }, 5000));
+        QVERIFY(!host.reachable());
+        QVERIFY(filterTableExists());
+        QVERIFY(ask(socket, stopLine())["status"]["running"] == false);
+        QVERIFY(host.reachable());
+        QVERIFY(!filterTableExists());
+
+        // Off (the default), nothing beside IPv6 is held back, not even after a crash.
+        start["killSwitch"] = false;
+        QVERIFY(ask(socket, HelperProtocol::encode(start))["status"]["running"] == true);
+        QVERIFY(host.reachable());
+        QVERIFY(killCore());
+        QVERIFY(QTest::qWaitFor([] { return !filterTableExists(); }, 3000));
+        QVERIFY(host.reachable());
     }
 };
 

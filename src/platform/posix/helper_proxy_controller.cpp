@@ -72,16 +72,25 @@ QCoro::Task<ProxyStatus> HelperProxyController::start(const ServerNode &node, QS
         throw ProxyException::config(error);
     }
     QPointer<HelperProxyController> self(this);
-    const Json answer = co_await _request(_operation("start", fields.toJson()));
+    Json request = _operation("start", fields.toJson());
+    request["killSwitch"] = m_killSwitch;
+    // A failed start lifts the block as well.
+    m_blockHeld = false;
+    const Json answer = co_await _request(std::move(request));
     if (!self)
         throw _controllerGone();
     m_lastStatus = _statusOf(answer);
+    m_blockHeld = m_killSwitch && !fields.direct;
     co_return m_lastStatus;
 }
 
 QCoro::Task<ProxyStatus> HelperProxyController::stop()
 {
-    return _statusRequest(std::string("stop"));
+    QPointer<HelperProxyController> self(this);
+    const ProxyStatus status = co_await _statusRequest(std::string("stop"));
+    if (self)
+        m_blockHeld = false;
+    co_return status;
 }
 
 QCoro::Task<ProxyStatus> HelperProxyController::status()
@@ -187,6 +196,8 @@ void HelperProxyController::_read()
 
 void HelperProxyController::_lost()
 {
+    // The helper lifts the block of a connection that is gone.
+    m_blockHeld = false;
     // The helper ends the tunnel of a lost connection; say so once.
     if (m_lastStatus.running) {
         const ProxyException lost = _lostConnection();

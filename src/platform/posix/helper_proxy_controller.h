@@ -28,6 +28,10 @@ public:
     QCoro::Task<ProxyStatus> stop() override;
     QCoro::Task<ProxyStatus> status() override;
 
+    bool killSwitchSupported() const override { return true; }
+    void setKillSwitch(bool on) override { m_killSwitch = on; }
+    bool networkHeld() const override { return m_blockHeld && !m_lastStatus.running; }
+
 Q_SIGNALS:
     void answered();
     void connectAttemptDone();
@@ -48,4 +52,8 @@ private:
     quint64 m_connection = 0; // counts connections, so answers of a lost one are not awaited
     // What a lost connection leaves for status(): the helper ended the tunnel.
     ProxyStatus m_lastStatus;
+    bool m_killSwitch = false;
+    // The helper blocks everything beside the tunnel for us until we stop,
+    // start again or go away.
+    bool m_blockHeld = false;
 };

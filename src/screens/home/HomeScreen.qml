@@ -105,6 +105,12 @@ FocusScope {
                 Layout.topMargin: 20
             }
 
+            NetworkHeldNotice {
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                visible: AppScope.state !== null && AppScope.state.networkHeld
+            }
+
             // Grows from the top and fades in while connected, shrinks away after.
             Item {
                 id: runtimeArea

@@ -7,6 +7,8 @@ DesktopPanel {
     id: panel
 
     property bool connected: false
+    // The kill switch holds the network after the core stopped: 关闭 lifts it.
+    property bool networkHeld: false
     property string proxyMode
     property string durationText
     property string trafficText
@@ -91,7 +93,7 @@ DesktopPanel {
             Layout.fillWidth: true
             filled: false
             label: "关闭"
-            enabled: panel.connected
+            enabled: panel.connected || panel.networkHeld
             onActivated: panel.stop()
         }
 

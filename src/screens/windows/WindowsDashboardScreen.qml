@@ -55,6 +55,11 @@ FocusScope {
                 reconnectText: screen.appState.reconnectStatusText
             }
 
+            NetworkHeldNotice {
+                Layout.fillWidth: true
+                visible: screen.appState.networkHeld
+            }
+
             // The world map of the nodes.
             DesktopPanel {
                 objectName: "mapPanel"
@@ -84,6 +89,7 @@ FocusScope {
                     Layout.fillWidth: !screen.sideBySide
                     Layout.preferredWidth: screen.sideBySide ? 320 : -1
                     connected: screen.appState.connected
+                    networkHeld: screen.appState.networkHeld
                     proxyMode: screen.appState.proxyMode
                     durationText: screen.appState.proxyDurationDisplay
                     trafficText: screen.appState.proxyTrafficDisplay
