@@ -17,7 +17,6 @@
 #include "state/app_state.h"
 #include "state/switch_preference.h"
 #include "storage/windows_file_key_value_store.h"
-#include "state/kill_switch_preference.h"
 #include "theme/theme_preferences.h"
 #include "util/detached.h"
 
@@ -43,7 +42,7 @@ ApplicationRoot::ApplicationRoot(QObject *parent)
     m_themeStore = defaultKeyValueStore();
     m_themePreferences = std::make_unique<ThemePreferences>(*m_themeStore);
     m_autoReconnectPreference = std::make_unique<SwitchPreference>(*m_themeStore, QStringLiteral("auto_reconnect"), false);
-    m_killSwitchPreference = std::make_unique<KillSwitchPreference>(*m_themeStore);
+    m_killSwitchPreference = std::make_unique<SwitchPreference>(*m_themeStore, QStringLiteral("kill_switch"), false);
 
     AppServices services;
     services.authRepository = m_authRepository.get();

@@ -43,7 +43,7 @@ private:
     std::unique_ptr<KeyValueStore> m_themeStore;
     std::unique_ptr<ThemePreferences> m_themePreferences;
     std::unique_ptr<SwitchPreference> m_autoReconnectPreference;
-    std::unique_ptr<KillSwitchPreference> m_killSwitchPreference;
+    std::unique_ptr<SwitchPreference> m_killSwitchPreference;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<RecoveryTriggers> m_recoveryTriggers;
 };

@@ -10,7 +10,6 @@ class OrderRepository;
 class ProxyController;
 class SwitchPreference;
 class ThemePreferences;
-class KillSwitchPreference;
 class TokenStore;
 
 // The long-lived services the composition root hands to AppState, by name.
@@ -26,7 +25,8 @@ struct AppServices
     ThemePreferences *themePreferences = nullptr;
     // "自动重连": off unless the user turned it on.
     SwitchPreference *autoReconnectPreference = nullptr;
-    KillSwitchPreference *killSwitchPreference = nullptr;
+    // "断线保护": off unless the user turned it on.
+    SwitchPreference *killSwitchPreference = nullptr;
     TicketRepository *ticketRepository = nullptr;
     UserRepository *userRepository = nullptr;
     // The login screen pre-fills its form from the stored credentials.

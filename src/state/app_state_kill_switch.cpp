@@ -2,7 +2,7 @@
 // next start.
 #include "state/app_state.h"
 
-#include "state/kill_switch_preference.h"
+#include "state/switch_preference.h"
 #include "util/detached.h"
 
 bool AppState::killSwitchSupported() const

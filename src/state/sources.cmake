@@ -9,6 +9,5 @@ list(APPEND VEYRA_SOURCES
     state/app_state_selector.h state/app_state_selector.cpp
     state/app_services.h
     state/version_rules.h state/version_rules.cpp
-    state/kill_switch_preference.h state/kill_switch_preference.cpp
     state/app_state_kill_switch.cpp
 )

@@ -1,8 +1,8 @@
-// The kill switch choice: stored beside the theme, off unless stored "on",
+// The kill switch choice: stored beside the theme, off unless stored "true",
 // handed to the proxy controller, and shown only where a controller holds it.
 #include "services/proxy_controller.h"
 #include "state/app_state.h"
-#include "state/kill_switch_preference.h"
+#include "state/switch_preference.h"
 #include "storage/key_value_store.h"
 #include "storage/storage_error.h"
 
@@ -13,6 +13,8 @@
 #include <map>
 
 namespace {
+
+const QString kKey = QStringLiteral("kill_switch");
 
 class MemoryStore : public KeyValueStore
 {
@@ -68,10 +70,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("failing");
         QTest::addColumn<bool>("on");
         QTest::newRow("nothing stored: off") << std::optional<QString>() << false << false;
-        QTest::newRow("on") << std::optional<QString>(QStringLiteral("on")) << false << true;
-        QTest::newRow("off") << std::optional<QString>(QStringLiteral("off")) << false << false;
+        QTest::newRow("on") << std::optional<QString>(QStringLiteral("true")) << false << true;
+        QTest::newRow("off") << std::optional<QString>(QStringLiteral("false")) << false << false;
         QTest::newRow("garbage: off") << std::optional<QString>(QStringLiteral("yes please")) << false << false;
-        QTest::newRow("unreadable store: off") << std::optional<QString>(QStringLiteral("on")) << true << false;
+        QTest::newRow("unreadable store: off") << std::optional<QString>(QStringLiteral("true")) << true << false;
     }
 
     void theStoredChoiceIsLoaded()
@@ -81,9 +83,9 @@ private Q_SLOTS:
         QFETCH(bool, on);
         MemoryStore store;
         if (stored)
-            store.values[KillSwitchPreference::kKey] = *stored;
+            store.values[kKey] = *stored;
         store.failReads = failing;
-        KillSwitchPreference preference(store);
+        SwitchPreference preference(store, kKey, false);
         SwitchingController controller;
         AppServices services;
         services.proxyController = &controller;
@@ -98,7 +100,7 @@ private Q_SLOTS:
     void aChoiceIsStoredAndHandedOn()
     {
         MemoryStore store;
-        KillSwitchPreference preference(store);
+        SwitchPreference preference(store, kKey, false);
         SwitchingController controller;
         AppServices services;
         services.proxyController = &controller;
@@ -107,10 +109,10 @@ private Q_SLOTS:
         runSync(state.setKillSwitch(true));
         QVERIFY(state.killSwitch());
         QCOMPARE(controller.told, std::optional<bool>(true));
-        QCOMPARE(store.values[KillSwitchPreference::kKey], QStringLiteral("on"));
+        QCOMPARE(store.values[kKey], QStringLiteral("true"));
         runSync(state.setKillSwitch(false));
         QCOMPARE(controller.told, std::optional<bool>(false));
-        QCOMPARE(store.values[KillSwitchPreference::kKey], QStringLiteral("off"));
+        QCOMPARE(store.values[kKey], QStringLiteral("false"));
     }
 
     void theControllerDecidesWhetherItShows()
