@@ -123,7 +123,7 @@ int main(int argc, char *argv[])
     if (parser.isSet(QStringLiteral("without-map"))) {
         QFile stub(stubDir.filePath(QStringLiteral("LeafletMapCard.qml")));
         stub.open(QIODevice::WriteOnly);
-        stub.write("import QtQuick\nItem { property real fixedHeight: -1 }\n");
+        stub.write("import QtQuick\nItem { property real fixedHeight: -1; property color backdrop }\n");
         stub.close();
         interceptor = std::make_unique<WithoutMap>(QUrl::fromLocalFile(stub.fileName()));
         engine.addUrlInterceptor(interceptor.get());

@@ -29,10 +29,17 @@ int _roundAway(double value)
 }
 
 // The rings in a world one unit wide, with their bounds: projected once per
-// ring list and shared by every painter that draws it.
+// ring list and shared by every painter that draws it. Single precision
+// halves the list (the outlines have over a hundred thousand points) and is
+// a thousandth of a pixel at the deepest zoom.
+struct _UnitPoint
+{
+    float x = 0;
+    float y = 0;
+};
 struct _UnitRing
 {
-    std::vector<QPointF> points;
+    std::vector<_UnitPoint> points;
     QRectF bounds;
 };
 using _UnitRings = std::vector<_UnitRing>;
@@ -55,7 +62,7 @@ std::shared_ptr<const _UnitRings> _unitRings(const SharedGeoRings &rings)
         double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
         for (const GeoPoint &point : ring) {
             const QPointF p = MapCamera::unitProject(point);
-            projected.points.push_back(p);
+            projected.points.push_back({float(p.x()), float(p.y())});
             left = std::min(left, p.x());
             right = std::max(right, p.x());
             top = std::min(top, p.y());
@@ -319,10 +326,11 @@ void _LeafletVectorPainter::_forEachRing(const std::vector<int> &copies, const S
             const qsizetype e = 3 * step < n ? step : 1;
             QPolygonF path;
             path.reserve(n / e + 2);
+            const auto place = [&](const _UnitPoint &point) { return QPointF(point.x, point.y) * scale + offset; };
             for (qsizetype i = 0; i < n; i += e)
-                path << ring.points[size_t(i)] * scale + offset;
+                path << place(ring.points[size_t(i)]);
             if ((n - 1) % e != 0)
-                path << ring.points[size_t(n - 1)] * scale + offset;
+                path << place(ring.points[size_t(n - 1)]);
             visit(std::move(path));
         }
     }
