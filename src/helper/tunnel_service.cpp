@@ -123,6 +123,8 @@ QCoro::Task<QByteArray> TunnelService::handle(HelperConnection *connection, QByt
         co_return _error(id, _badRequest(QStringLiteral("%1 takes exactly id and op").arg(QString::fromStdString(op))));
     if (op == "stop")
         co_return co_await _stop(connection, id);
+    if (op == "describe")
+        co_return co_await _describe(connection, id);
     if (op == "status") {
         if (connection != m_owner)
             co_return _answer(id, "status", HelperProtocol::statusToJson(ProxyStatus{}));
@@ -130,6 +132,24 @@ QCoro::Task<QByteArray> TunnelService::handle(HelperConnection *connection, QByt
         co_return _answer(id, "status", HelperProtocol::statusToJson(status));
     }
     co_return _error(id, _badRequest(QStringLiteral("unknown op %1").arg(QString::fromStdString(op))));
+}
+
+QCoro::Task<QByteArray> TunnelService::_describe(HelperConnection *connection, qint64 id)
+{
+    QPointer<HelperConnection> alive(connection);
+    const PeerCredentials peer = connection->peer();
+    // Who may not connect the machine does not make the helper run the core either.
+    const PeerAccess::Verdict verdict = co_await m_access.mayConnect(peer);
+    if (!verdict.allowed)
+        co_return _error(id, ProxyException(QStringLiteral("HELPER_ACCESS_DENIED"), verdict.reason));
+    if (!alive || alive->isClosed())
+        co_return QByteArray();
+    CoreReportFacts facts = co_await m_controller->describeCore();
+    // What the core wrote belongs to the user whose tunnel it ran (node
+    // hosts, addresses): anyone else learns only the version and the check.
+    if (!m_lastOwnerUid || *m_lastOwnerUid != peer.uid)
+        facts.recentOutput.clear();
+    co_return _answer(id, "core", HelperProtocol::factsToJson(facts));
 }
 
 QCoro::Task<QByteArray> TunnelService::_start(HelperConnection *connection, qint64 id, Json fieldsJson, bool killSwitch)
@@ -159,6 +179,7 @@ QCoro::Task<QByteArray> TunnelService::_start(HelperConnection *connection, qint
                                             QStringLiteral("本机已有另一个 VeyraVPN 连接正在运行（可能属于其他用户）。请等它断开后再连接。")));
     }
     m_owner = connection;
+    m_lastOwnerUid = peer.uid;
     qInfo().noquote() << "VeyraVPN helper: starting the core for uid" << peer.uid;
     std::optional<ProxyException> failure;
     try {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class HelperConnection;
 
@@ -55,6 +56,7 @@ private:
     void _accept();
     QCoro::Task<QByteArray> _start(HelperConnection *connection, qint64 id, nlohmann::ordered_json fields, bool killSwitch);
     QCoro::Task<QByteArray> _stop(HelperConnection *connection, qint64 id);
+    QCoro::Task<QByteArray> _describe(HelperConnection *connection, qint64 id);
     QCoro::Task<> _endTunnelOf(QPointer<HelperConnection> owner);
     // Around the core: the packet filter before it starts, DNS once its
     // device exists; both undone when it ends.
@@ -69,6 +71,8 @@ private:
     std::unique_ptr<WindowsCoreProxyController> m_controller;
     // The connection whose tunnel runs (or is being started); at most one.
     QPointer<HelperConnection> m_owner;
+    // The user of the tunnel that runs or ran last: only they see its output.
+    std::optional<uid_t> m_lastOwnerUid;
     PacketFilter m_filter;
     ResolvedLink m_resolved;
     bool m_killSwitch = false; // of the tunnel that runs or ran last

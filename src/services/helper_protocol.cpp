@@ -1,5 +1,7 @@
 #include "services/helper_protocol.h"
 
+#include <algorithm>
+
 namespace HelperProtocol {
 
 namespace {
@@ -61,6 +63,35 @@ ProxyStatus statusFromJson(const Json &json)
     status.errorCode = _optionalText(json, "errorCode");
     status.errorDetail = _optionalText(json, "errorDetail");
     return status;
+}
+
+Json factsToJson(const CoreReportFacts &facts)
+{
+    Json output = Json::array();
+    for (qsizetype i = std::max<qsizetype>(0, facts.recentOutput.size() - kMaxReportLines); i < facts.recentOutput.size(); ++i) {
+        QString line = facts.recentOutput.at(i);
+        if (line.size() > kMaxReportLineChars)
+            line = line.left(kMaxReportLineChars) + QStringLiteral("…");
+        output.push_back(line.toStdString());
+    }
+    return {{"version", facts.version.toStdString()}, {"manifestCheck", facts.manifestCheck.toStdString()}, {"recentOutput", std::move(output)}};
+}
+
+CoreReportFacts factsFromJson(const Json &json)
+{
+    CoreReportFacts facts;
+    if (!json.is_object())
+        return facts;
+    facts.version = _optionalText(json, "version").value_or(QString());
+    facts.manifestCheck = _optionalText(json, "manifestCheck").value_or(QString());
+    const auto output = json.find("recentOutput");
+    if (output != json.end() && output->is_array()) {
+        for (const Json &line : *output) {
+            if (line.is_string())
+                facts.recentOutput << QString::fromStdString(line.get<std::string>());
+        }
+    }
+    return facts;
 }
 
 Json errorToJson(const ProxyException &error)

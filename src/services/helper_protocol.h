@@ -13,7 +13,9 @@
 //
 //   client -> helper   {"id": N, "op": "start", "fields": {...}}   (CoreOutboundFields)
 //                      {"id": N, "op": "stop"}  |  {"id": N, "op": "status"}
+//                      {"id": N, "op": "describe"}                  (for a diagnostics report)
 //   helper -> client   {"id": N, "status": {...}}                  (ProxyStatus)
+//                      {"id": N, "core": {"version", "manifestCheck", "recentOutput"}}
 //                      {"id": N, "error": {"code", "message", "detail"?}}
 //                      {"event": "status", "status": {...}}         (the core exited)
 //
@@ -32,6 +34,14 @@ QByteArray encode(const Json &message);
 Json statusToJson(const ProxyStatus &status);
 // Lenient on what it reads (missing members become not running, no error).
 ProxyStatus statusFromJson(const Json &json);
+
+// The core's facts for a report. Sends at most kMaxReportLines of its output,
+// each cut to kMaxReportLineChars, so that an answer stays within a line.
+inline constexpr int kMaxReportLines = 40;
+inline constexpr int kMaxReportLineChars = 400;
+Json factsToJson(const CoreReportFacts &facts);
+// Lenient like statusFromJson: what is missing or not text is left out.
+CoreReportFacts factsFromJson(const Json &json);
 
 Json errorToJson(const ProxyException &error);
 ProxyException errorFromJson(const Json &json);

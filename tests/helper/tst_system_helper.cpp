@@ -502,6 +502,41 @@ private Q_SLOTS:
         QVERIFY(ask(socket, HelperProtocol::encode(Json{{"id", 2}, {"op", "status"}}))["status"]["running"] == true);
     }
 
+    // A report's core facts: the version and the check for whoever may
+    // connect, what the core wrote only for the user whose tunnel it ran.
+    void theCoreIsDescribedItsOutputOnlyToItsUser()
+    {
+        const QByteArray describe = HelperProtocol::encode(Json{{"id", 7}, {"op", "describe"}});
+        QLocalSocket socket;
+        QVERIFY(connectTo(socket));
+        QVERIFY(ask(socket, startLine(goodFields()))["status"]["running"] == true);
+        const CoreReportFacts own = HelperProtocol::factsFromJson(ask(socket, describe)["core"]);
+        QVERIFY2(own.version.startsWith(QLatin1String("Orlivo-Core ")), qPrintable(own.version));
+        QCOMPARE(own.manifestCheck, QStringLiteral("通过"));
+        QVERIFY(!own.recentOutput.isEmpty());
+
+        const ForkedClient member = forkClient(kNobodyUid, kNogroupGid, socketPath(), describe, false);
+        const QList<QByteArray> memberAnswers = member.readLines(1);
+        member.reap();
+        QCOMPARE(memberAnswers.size(), 1);
+        const CoreReportFacts other = HelperProtocol::factsFromJson(parsed(memberAnswers.first())["core"]);
+        QCOMPARE(other.version, own.version);
+        QCOMPARE(other.manifestCheck, own.manifestCheck);
+        QVERIFY(other.recentOutput.isEmpty());
+
+        const ForkedClient outsider = forkClient(kDaemonUid, kDaemonGid, socketPath(), describe, false);
+        const QList<QByteArray> outsiderAnswers = outsider.readLines(1);
+        outsider.reap();
+        QCOMPARE(outsiderAnswers.size(), 1);
+        QCOMPARE(parsed(outsiderAnswers.first())["error"]["code"].get<std::string>(), std::string("HELPER_ACCESS_DENIED"));
+
+        // The client's controller relays the same facts.
+        HelperProxyController controller(socketPath());
+        const CoreReportFacts relayed = runSync(controller.describeCore());
+        QCOMPARE(relayed.version, own.version);
+        QCOMPARE(relayed.manifestCheck, own.manifestCheck);
+    }
+
     void aGroupMemberMayConnect()
     {
         const ForkedClient client = forkClient(kNobodyUid, kNogroupGid, socketPath(), startLine(goodFields()), true);

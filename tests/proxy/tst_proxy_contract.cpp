@@ -1,4 +1,5 @@
 #include "services/core_config_builder.h"
+#include "services/helper_protocol.h"
 #include "services/proxy_controller.h"
 
 #include <QTest>
@@ -140,6 +141,30 @@ private Q_SLOTS:
         if (hasStart)
             status.startedAt = now.addMSecs(startOffsetMs);
         QCOMPARE(status.duration(now), std::chrono::milliseconds(expectedMs));
+    }
+
+    // The system helper's report of the core crosses a line-limited socket:
+    // a core that wrote many long lines still gives an answer within a line.
+    void coreFactsFitTheHelpersLine()
+    {
+        CoreReportFacts facts;
+        facts.version = QStringLiteral("Orlivo-Core 1.2.3");
+        facts.manifestCheck = QStringLiteral("通过");
+        for (int i = 0; i < 60; ++i)
+            facts.recentOutput << QStringLiteral("%1 %2").arg(i).arg(QString(4000, QChar(u'节')));
+        const QByteArray line = HelperProtocol::encode(HelperProtocol::Json{{"id", 1}, {"core", HelperProtocol::factsToJson(facts)}});
+        QVERIFY2(line.size() <= HelperProtocol::kMaxLineBytes, QByteArray::number(line.size()));
+        const CoreReportFacts read = HelperProtocol::factsFromJson(HelperProtocol::Json::parse(line.toStdString())["core"]);
+        QCOMPARE(read.version, facts.version);
+        QCOMPARE(read.manifestCheck, facts.manifestCheck);
+        QCOMPARE(read.recentOutput.size(), HelperProtocol::kMaxReportLines);
+        QVERIFY(read.recentOutput.first().startsWith(QLatin1String("20 "))); // the newest lines are kept
+        QVERIFY(read.recentOutput.last().startsWith(QLatin1String("59 ")));
+        QVERIFY(read.recentOutput.last().size() <= HelperProtocol::kMaxReportLineChars + 1);
+        // Whatever is not text is left out.
+        const CoreReportFacts odd = HelperProtocol::factsFromJson(HelperProtocol::Json::parse(R"({"version":3,"recentOutput":["a",1,null]})"));
+        QVERIFY(odd.version.isEmpty());
+        QCOMPARE(odd.recentOutput, QStringList{QStringLiteral("a")});
     }
 };
 

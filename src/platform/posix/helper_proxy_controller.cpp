@@ -98,6 +98,18 @@ QCoro::Task<ProxyStatus> HelperProxyController::status()
     return _statusRequest(std::string("status"));
 }
 
+QCoro::Task<CoreReportFacts> HelperProxyController::describeCore()
+{
+    try {
+        const Json answer = co_await _request(_operation("describe"));
+        co_return HelperProtocol::factsFromJson(answer.value("core", Json::object()));
+    } catch (const std::exception &error) {
+        // A report is made all the same; it says the facts are unknown.
+        qInfo().noquote() << "VeyraVPN: the system helper did not describe the core:" << error.what();
+        co_return CoreReportFacts{};
+    }
+}
+
 QCoro::Task<ProxyStatus> HelperProxyController::_statusRequest(std::string op)
 {
     // Without a connection the helper holds no tunnel of ours.

@@ -27,6 +27,8 @@ public:
     QCoro::Task<ProxyStatus> start(const ServerNode &node, QString mode, std::optional<QString> userUuid) override;
     QCoro::Task<ProxyStatus> stop() override;
     QCoro::Task<ProxyStatus> status() override;
+    // Asked of the helper, which runs the core; facts it cannot give stay empty.
+    QCoro::Task<CoreReportFacts> describeCore() override;
 
     bool killSwitchSupported() const override { return true; }
     void setKillSwitch(bool on) override { m_killSwitch = on; }
