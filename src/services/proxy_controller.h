@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
 
 class CoreConfigException;
@@ -105,4 +106,19 @@ public:
     virtual void setKillSwitch(bool on) { Q_UNUSED(on); }
     // The block holds although no tunnel runs (the core died).
     virtual bool networkHeld() const { return false; }
+
+    // Told when a running core ends by itself (status() then says why), so
+    // that the state looks at once rather than at its next periodic check.
+    // One listener; an empty function removes it.
+    void setExitListener(std::function<void()> listener) { m_exitListener = std::move(listener); }
+
+protected:
+    void _reportCoreExit() const
+    {
+        if (m_exitListener)
+            m_exitListener();
+    }
+
+private:
+    std::function<void()> m_exitListener;
 };

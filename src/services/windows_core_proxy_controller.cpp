@@ -524,6 +524,7 @@ void WindowsCoreProxyController::_onProcessExited(QProcess *process, int exitCod
     _lastErrorCode = TunPrivilege::isDenied(detail) ? QStringLiteral("CORE_TUN_PERMISSION_DENIED") : QStringLiteral("CORE_EXITED");
     _lastErrorDetail = detail;
     Q_EMIT coreExited();
+    _reportCoreExit();
 }
 
 QCoro::Task<ProxyStatus> WindowsCoreProxyController::_stopLocked()

@@ -33,6 +33,19 @@ AppState::AppState(AppServices services, QObject *parent)
         QTimer::singleShot(delay, this, std::move(fire));
     })
 {
+    // A core that ends by itself is looked at right away (queued: the
+    // controller may be in the middle of its own bookkeeping).
+    if (m_services.proxyController) {
+        // A state gone meanwhile leaves the listener with nothing to do.
+        m_services.proxyController->setExitListener([self = QPointer<AppState>(this)] {
+            if (!self)
+                return;
+            QMetaObject::invokeMethod(self.data(), [self] {
+                if (self && !self->m_disposed && self->m_connected)
+                    Detached::start(self->syncProxyStatus(true));
+            }, Qt::QueuedConnection);
+        });
+    }
 }
 
 AppState::~AppState()

@@ -576,8 +576,12 @@ private Q_SLOTS:
         QVERIFY(NetnsFixture::run(QStringLiteral("nft"), {QStringLiteral("list"), QStringLiteral("table"), QStringLiteral("inet"), QStringLiteral("veyravpn")})
                     .contains(QLatin1String("oifname \"orlivo0\" accept")));
         QVERIFY(!controller.networkHeld());
+        int exitsReported = 0;
+        controller.setExitListener([&] { ++exitsReported; });
         QVERIFY(killCore());
-        QVERIFY(QTest::qWaitFor([&] { return !runSync(controller.status()).running; }, 5000));
+        // The helper's word of the exit reaches the client without being asked.
+        QVERIFY(QTest::qWaitFor([&] { return exitsReported == 1; }, 5000));
+        QVERIFY(!runSync(controller.status()).running);
         QVERIFY(controller.networkHeld());
         QVERIFY(filterTableExists());
         runSync(controller.stop());

@@ -1,6 +1,6 @@
 // A core that exits while connected, end to end: the stand-in core of the
-// development bundle stops after a second, the failure message offers
-// 重新连接, and pressing it brings the connection back.
+// development bundle stops after a second, the state learns it at once, the
+// failure message offers 重新连接, and pressing it brings the connection back.
 #include "app/message_bar.h"
 #include "app/proxy_failure_message.h"
 #include "services/windows_core_proxy_controller.h"
@@ -52,7 +52,8 @@ private Q_SLOTS:
         services.nodeRepository = &nodes;
         services.proxyController = &controller;
         AppState state(services);
-        state.setTickInterval(100ms); // the status is read every fifth tick
+        // No periodic check within the test: the controller's report of the exit alone tells the state.
+        state.setTickInterval(1h);
         state.setProxyMode(AppState::kDirectMode); // no reachability probe of the made-up host
         runSync(state.loadNodes());
         // What the views do with every failure.
@@ -64,7 +65,7 @@ private Q_SLOTS:
         qunsetenv("ORLIVO_CORE_SIM_MODE"); // the next core runs on
 
         MessageBar *bar = MessageBar::instance();
-        QTRY_VERIFY_WITH_TIMEOUT(!state.connected(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.connected(), 5000);
         QCOMPARE(state.proxyErrorCode(), std::optional<QString>(QStringLiteral("CORE_EXITED")));
         QVERIFY(bar->shown());
         QCOMPARE(bar->text(), state.proxyErrorText());

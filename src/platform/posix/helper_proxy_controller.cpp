@@ -194,6 +194,8 @@ void HelperProxyController::_read()
             // The core ended by itself; the next status() reports why.
             const ProxyStatus status = HelperProtocol::statusFromJson(message.value("status", Json::object()));
             qInfo().noquote() << "VeyraVPN: the core ended:" << status.errorCode.value_or(QString()) << status.errorDetail.value_or(QString());
+            // Told after this read, not from within it.
+            QMetaObject::invokeMethod(this, [this] { _reportCoreExit(); }, Qt::QueuedConnection);
             continue;
         }
         if (message.contains("id") && message["id"].is_number_integer())
