@@ -1,14 +1,17 @@
 import QtQuick
+import QtQuick.Controls
 import Veyra
 
 // Floating bar at the bottom centre showing MessageBar's text and, when the
-// message offers one, its action as a button at the right end.
+// message offers one, its action as a button at the right end. A long text
+// (a core's last lines) scrolls within at most 40 % of the window's height.
 Item {
     id: root
 
     anchors.fill: parent
 
     readonly property bool hasAction: MessageBar.actionText !== ""
+    readonly property real maxTextHeight: Math.max(54, root.height * 0.4 - 28)
 
     Rectangle {
         id: bar
@@ -17,7 +20,7 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: MessageBar.shown ? 24 + MessageBar.bottomInset : -height
         width: Math.min(label.implicitWidth + 40 + actionRoom, root.width - 32, 560)
-        height: Math.max(label.implicitHeight, root.hasAction ? action.height : 0) + 28
+        height: Math.max(textView.height, root.hasAction ? action.height : 0) + 28
         radius: 14
         color: Theme.messageBarBackground
         opacity: MessageBar.shown ? 1 : 0
@@ -32,16 +35,35 @@ Item {
             anchors.fill: parent
             onClicked: MessageBar.hide()
         }
-        Text {
-            id: label
-            textFormat: Text.PlainText
+        Flickable {
+            id: textView
+            objectName: "messageBarText"
             x: 20
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, bar.width - 40 - bar.actionRoom)
-            text: MessageBar.text
-            color: "white"
-            font.pixelSize: 13
-            wrapMode: Text.Wrap
+            width: Math.min(label.implicitWidth, bar.width - 40 - bar.actionRoom)
+            height: Math.min(label.implicitHeight, root.maxTextHeight)
+            contentWidth: width
+            contentHeight: label.implicitHeight
+            interactive: contentHeight > height
+            clip: interactive
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollIndicator.vertical: ScrollIndicator { }
+
+            Text {
+                id: label
+                textFormat: Text.PlainText
+                width: textView.width
+                text: MessageBar.text
+                color: "white"
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+            }
+            // A click on the text hides the bar too; a drag scrolls it.
+            MouseArea {
+                width: textView.width
+                height: Math.min(label.implicitHeight, root.maxTextHeight)
+                onClicked: MessageBar.hide()
+            }
         }
 
         // The message's action: a white pill, reachable by keyboard while the

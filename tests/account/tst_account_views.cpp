@@ -340,6 +340,26 @@ private Q_SLOTS:
         bar->triggerAction(); // gone with the message
         QCOMPARE(runs, 1);
     }
+
+    // A failure that carries a core's last lines stays a bar: its text
+    // scrolls within part of the window, and the action stays in reach.
+    void aLongMessageScrollsWithinTheBar()
+    {
+        QVERIFY(show(QStringLiteral("app/MessageBarView.qml")));
+        QStringList lines;
+        for (int i = 1; i <= 24; ++i)
+            lines << QStringLiteral("core line %1: connection to 203.0.113.7:443 refused").arg(i);
+        MessageBar::instance()->show(lines.join(u'\n'), QStringLiteral("重新连接"), [] {});
+        QTRY_VERIFY(one(QStringLiteral("messageBarAction")));
+        QQuickItem *bar = one(QStringLiteral("messageBar"));
+        QQuickItem *text = one(QStringLiteral("messageBarText"));
+        QVERIFY(bar && text);
+        QVERIFY2(bar->height() <= m_window->height() * 0.4 + 1, qPrintable(QString::number(bar->height())));
+        QVERIFY(text->property("contentHeight").toReal() > text->height());
+        QVERIFY(text->property("interactive").toBool());
+        QCOMPARE(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name), lines.join(u'\n'));
+        MessageBar::instance()->hide();
+    }
 };
 
 QTEST_MAIN(TestAccountViews)
