@@ -41,8 +41,8 @@ AppState::AppState(AppServices services, QObject *parent)
             if (!self)
                 return;
             QMetaObject::invokeMethod(self.data(), [self] {
-                if (self && !self->m_disposed && self->m_connected)
-                    Detached::start(self->syncProxyStatus(true));
+                if (self)
+                    self->_onCoreExitReported();
             }, Qt::QueuedConnection);
         });
     }

@@ -239,6 +239,8 @@ private:
     void _reconnectNow(quint64 run);
     void _endReconnect();
     void _reprobeLatency();
+    // The controller said the core ended by itself: check now, or right after the check under way.
+    void _onCoreExitReported();
     static std::optional<QString> _proxyErrorCode(std::exception_ptr error);
     void _updateProxyTicker();
     void _onProxyTick();
@@ -274,6 +276,7 @@ private:
     std::unique_ptr<QTimer> m_proxyTicker;
     int m_proxyTickCount = 0;
     bool m_syncingProxyStatus = false;
+    bool m_exitReportedDuringSync = false; // the controller reported an exit while a check ran
     quint64 m_stopRequests = 0;
     bool m_loggingOut = false;
     std::optional<QString> m_proxyErrorCode;

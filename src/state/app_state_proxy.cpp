@@ -1,6 +1,8 @@
 // AppState: starting and stopping the proxy, the status copy and its ticker.
 #include "state/app_state.h"
 
+#include <utility>
+
 #include "api/auth_repository.h"
 #include "models/server_node.h"
 #include "services/core_config_builder.h"
@@ -198,8 +200,11 @@ QCoro::Task<> AppState::syncProxyStatus(bool notifyChange)
         qWarning().noquote() << QStringLiteral("VeyraVPN") + QStringLiteral(" syncProxyStatus failed (keeping last status): ")
                                     + Detached::describe(std::current_exception());
     }
-    if (self)
+    if (self) {
         m_syncingProxyStatus = false;
+        if (std::exchange(m_exitReportedDuringSync, false))
+            _onCoreExitReported();
+    }
 }
 
 QCoro::Task<> AppState::handleAppResumed()

@@ -96,6 +96,18 @@ void AppState::_endReconnect()
     ++m_reconnectRun;
 }
 
+void AppState::_onCoreExitReported()
+{
+    if (m_disposed || !m_connected)
+        return;
+    // A check under way may have read the status before the exit: one more follows it.
+    if (m_syncingProxyStatus) {
+        m_exitReportedDuringSync = true;
+        return;
+    }
+    Detached::start(syncProxyStatus(true));
+}
+
 QCoro::Task<> AppState::handleSystemResumed()
 {
     _reprobeLatency();

@@ -92,6 +92,8 @@ public:
     Gate *statusGate = nullptr;
     std::function<void()> onStatus;
 
+    void reportExit() const { _reportCoreExit(); }
+
     QCoro::Task<ProxyStatus> start(const ServerNode &, QString, std::optional<QString>) override
     {
         ++starts;
@@ -682,6 +684,29 @@ private Q_SLOTS:
         r.controller.next = runningStatus();
         QVERIFY(r.fireTry());
         QVERIFY(r.state->connected());
+    }
+
+    // The controller's word that the core ended is acted on at once, and
+    // not lost to a periodic check that read the status just before.
+    void anExitReportIsCheckedAtOnceOrAfterTheCheckUnderWay()
+    {
+        Rig r({loopbackNode(1, m_listener.serverPort())});
+        r.connect();
+        int reads = r.controller.statusReads;
+        r.controller.reportExit();
+        QTRY_COMPARE(r.controller.statusReads, reads + 1);
+
+        reads = r.controller.statusReads;
+        Gate gate;
+        r.controller.statusGate = &gate;
+        QCoro::Task<> periodic = r.state->syncProxyStatus();
+        QCOMPARE(r.controller.statusReads, reads + 1);
+        r.controller.reportExit();
+        QTest::qWait(20); // the report is delivered while the check waits
+        QCOMPARE(r.controller.statusReads, reads + 1);
+        gate.release();
+        runSync(std::move(periodic));
+        QTRY_COMPARE(r.controller.statusReads, reads + 2);
     }
 
     void networkChangeChecksTheCoreOnlyWhenConnected()
