@@ -24,6 +24,7 @@ list(APPEND VEYRA_QML_FILES
     components/PressRipple.qml
     components/PrimaryButton.qml
     components/ReconnectButton.qml
+    components/ToggleSwitch.qml
     components/ProgressBar.qml
     components/SectionCard.qml
     components/SectionHeader.qml

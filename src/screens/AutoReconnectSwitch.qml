@@ -43,51 +43,11 @@ SectionCard {
             }
         }
 
-        // The switch: a track with a sliding knob.
-        Item {
-            id: toggle
+        ToggleSwitch {
             objectName: "autoReconnectSwitch"
-            implicitWidth: 48
-            implicitHeight: 28
-            activeFocusOnTab: true
-            Accessible.role: Accessible.CheckBox
-            Accessible.name: "自动重连"
-            Accessible.checkable: true
-            Accessible.checked: card.on
-            Accessible.onPressAction: flip()
-            Accessible.onToggleAction: flip()
-            Keys.onSpacePressed: flip()
-            Keys.onReturnPressed: flip()
-            Keys.onEnterPressed: flip()
-
-            function flip() {
-                AppScope.state.chooseAutoReconnect(!card.on)
-            }
-
-            Rectangle {
-                anchors.fill: parent
-                radius: height / 2
-                color: card.on ? Theme.primary : Theme.mutedSurface
-                border.width: toggle.activeFocus ? 2 : 1
-                border.color: toggle.activeFocus ? Theme.accent : card.on ? Theme.primary : Theme.divider
-                Behavior on color { ColorAnimation { duration: 150 } }
-            }
-            Rectangle {
-                width: 22
-                height: 22
-                radius: 11
-                y: 3
-                x: card.on ? parent.width - width - 3 : 3
-                color: "white"
-                border.width: 1
-                border.color: Theme.divider
-                Behavior on x { NumberAnimation { duration: 150; easing.type: Easing.OutCubic } }
-            }
-            MouseArea {
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: toggle.flip()
-            }
+            checked: card.on
+            accessibleName: "自动重连"
+            onToggled: AppScope.state.chooseAutoReconnect(!card.on)
         }
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Veyra
 
@@ -38,16 +37,11 @@ SectionCard {
                 Layout.fillWidth: true
             }
         }
-        Switch {
-            id: toggle
+        ToggleSwitch {
             objectName: "killSwitchToggle"
             checked: card.appState !== null && card.appState.killSwitch
-            focusPolicy: Qt.StrongFocus
-            Accessible.role: Accessible.CheckBox
-            Accessible.name: "断线保护"
-            Accessible.checkable: true
-            Accessible.checked: checked
-            onToggled: card.appState.chooseKillSwitch(checked)
+            accessibleName: "断线保护"
+            onToggled: card.appState.chooseKillSwitch(!checked)
         }
     }
 }
