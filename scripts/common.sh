@@ -53,6 +53,18 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
 
+# veyra_forget_moved_build <build-dir>
+# A build folder configured at another path (.ci/run builds the checkout at a
+# fixed path) is configured afresh; ccache still has its objects.
+veyra_forget_moved_build() {
+    local dir="$1"
+    [ -f "$dir/CMakeCache.txt" ] || return 0
+    if ! grep -qxF "CMAKE_CACHEFILE_DIR:INTERNAL=$(cd "$dir" && pwd)" "$dir/CMakeCache.txt"; then
+        echo "== $dir was configured at another path: configuring it afresh"
+        rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+    fi
+}
+
 # veyra_build <build-dir> [extra cmake arguments...]
 # Builds everything, or only the targets named in VEYRA_TARGETS (space-separated).
 veyra_build() {
@@ -62,6 +74,7 @@ veyra_build() {
     # about a third faster to compile than full debug information.
     local debug_info=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
     [ -n "${VEYRA_LINE_TABLES_ONLY:-}" ] && debug_info+=(-DCMAKE_CXX_FLAGS_DEBUG="-g1")
+    veyra_forget_moved_build "$dir"
     cmake -S "$VEYRA_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${VEYRA_BUILD_TYPE:-RelWithDebInfo}" "${debug_info[@]}" "$@"
     local targets=()
     for target in ${VEYRA_TARGETS:-}; do targets+=(--target "$target"); done

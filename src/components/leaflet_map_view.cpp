@@ -15,7 +15,6 @@ namespace {
 // An arrow key's step stays within the distance at which the layer starts to
 // paint its next picture ahead, so that no step outruns that picture.
 constexpr double kKeyPanStep = 48;
-constexpr int kDoubleTapZoomMs = 220;
 
 } // namespace
 

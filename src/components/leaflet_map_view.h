@@ -31,6 +31,8 @@ class LeafletMapView : public QQuickItem
     Q_PROPERTY(bool keyboardFocus READ keyboardFocus NOTIFY keyboardFocusChanged)
 
 public:
+    // How long a double click's zoom step is animated.
+    static constexpr int kDoubleTapZoomMs = 220;
     // The map events the card tells apart.
     enum EventKind {
         MoveStart,

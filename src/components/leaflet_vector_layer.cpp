@@ -599,6 +599,7 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
             return picture;
         });
         root->ahead = _MapRootNode::PaintAhead{baseKey, rect, canvasPainter._copiesForCamera(), paint.get_future()};
+        ++m_counts.aheadStarted;
         QThreadPool::globalInstance()->start([paint = std::make_shared<std::packaged_task<_BasePicture()>>(std::move(paint))] {
             (*paint)();
         });

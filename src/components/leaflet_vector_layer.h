@@ -70,6 +70,7 @@ public:
     {
         int base = 0;
         int baseAhead = 0; // of them painted on a pool thread ahead of a pan
+        int aheadStarted = 0; // pictures set to be painted ahead (each is taken up once ready)
         int routes = 0; // bases painted with routes
         int nodes = 0; // the dots' groups made again
         int dotPictures = 0; // groups painted (the others' pictures were reused)

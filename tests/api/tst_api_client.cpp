@@ -577,7 +577,10 @@ private Q_SLOTS:
         else if (first == QLatin1String("never accepts"))
             firstUrl = hole.baseUrl();
 #endif
-        ApiClient client(*m_tokens, {firstUrl, second.baseUrl()}, ApiClientLimits{300ms, 1000ms});
+        // A short connect limit only where nothing ever accepts: elsewhere it
+        // could fire on a loaded machine after the order was stored.
+        const ApiClientLimits limits = first == QLatin1String("never accepts") ? ApiClientLimits{300ms, 1000ms} : ApiClientLimits{10s, 3s};
+        ApiClient client(*m_tokens, {firstUrl, second.baseUrl()}, limits);
 
         const ordered_json order = {{"plan_id", 1}, {"period", "month_price"}};
         if (succeeds) {

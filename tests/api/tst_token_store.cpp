@@ -1,3 +1,4 @@
+#include "test_requirements.h"
 #include "api/token_store.h"
 #include "memory_store.h"
 #include "platform/device_id_parsing.h"
@@ -385,8 +386,7 @@ private Q_SLOTS:
 #else
         const QString systemdId128 = QStandardPaths::findExecutable(QStringLiteral("systemd-id128"));
         QFile machineIdFile(QStringLiteral("/etc/machine-id"));
-        if (systemdId128.isEmpty() || !machineIdFile.open(QIODevice::ReadOnly))
-            QSKIP("needs systemd-id128 and /etc/machine-id");
+        VEYRA_REQUIRE(!systemdId128.isEmpty() && machineIdFile.open(QIODevice::ReadOnly), "systemd-id128 and /etc/machine-id");
         const QString machineId = QString::fromLatin1(machineIdFile.readAll()).trimmed();
         QProcess systemd;
         systemd.start(systemdId128, {QStringLiteral("-u"), QStringLiteral("machine-id"),

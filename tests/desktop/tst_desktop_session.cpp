@@ -1,3 +1,4 @@
+#include "test_requirements.h"
 #include "app/desktop_session.h"
 #include "app/single_instance.h"
 #include "app/tray_icon.h"
@@ -183,8 +184,7 @@ private Q_SLOTS:
     void onlyTheSameUserMayAsk()
     {
         QFETCH(bool, sameUser);
-        if (::geteuid() != 0)
-            QSKIP("running as another user needs root");
+        VEYRA_REQUIRE(::geteuid() == 0, "root, to run as another user");
         QVERIFY(::chmod(QFile::encodeName(m_dir->path()).constData(), 0711) == 0);
         QVERIFY(::chmod(QFile::encodeName(m_instance->socketPath()).constData(), 0777) == 0);
         QSignalSpy asked(m_instance.get(), &SingleInstance::activationRequested);
@@ -218,8 +218,7 @@ private Q_SLOTS:
     void onlyTheSameUserMayAnswer()
     {
         QFETCH(bool, sameUser);
-        if (::geteuid() != 0)
-            QSKIP("running as another user needs root");
+        VEYRA_REQUIRE(::geteuid() == 0, "root, to run as another user");
         QTemporaryDir open;
         QVERIFY(::chmod(QFile::encodeName(open.path()).constData(), 0777) == 0);
         SingleInstance launch(open.path());
@@ -263,8 +262,7 @@ private Q_SLOTS:
             runtimeFolder = m_dir->path();
         } else if (runtime == QLatin1String("foreign")) {
 #ifdef Q_OS_LINUX
-            if (::geteuid() != 0)
-                QSKIP("handing a folder to another user needs root");
+            VEYRA_REQUIRE(::geteuid() == 0, "root, to hand a folder to another user");
             runtimeFolder = cache.filePath(QStringLiteral("theirs"));
             QVERIFY(QDir().mkpath(runtimeFolder));
             QVERIFY(::chown(QFile::encodeName(runtimeFolder).constData(), kNobody, kNobody) == 0);

@@ -267,9 +267,14 @@ private Q_SLOTS:
         QSignalSpy events(map.view, &LeafletMapView::mapEvent);
         map.view->forceActiveFocus();
 
+        QSignalSpy camera(map.view, &LeafletMapView::cameraChanged);
+        QElapsedTimer sinceClick;
+        sinceClick.start();
         QTest::mouseDClick(&map.window, Qt::LeftButton, {}, QPoint(320, 200));
         QVERIFY(map.view->moving());
-        QTest::qWait(40);
+        // The movement begins once the zoom is under way.
+        QVERIFY(camera.wait(1000));
+        QVERIFY(map.view->moving());
         switch (movement) {
         case 0:
             QTest::keyClick(&map.window, Qt::Key_Left);
@@ -290,8 +295,10 @@ private Q_SLOTS:
         // The zoom reached its target before the next movement began.
         const QList<double> zooms{3.5, 3.5, 4.5, 2.0};
         QCOMPARE(map.view->zoom(), zooms.at(movement));
-        QTest::qWait(300); // past the animation's own end
-        QVERIFY(!map.view->moving());
+        // Until past the animation's own end: a zoom left running would move
+        // the camera again and end a second time.
+        QTRY_VERIFY(!map.view->moving());
+        QTRY_VERIFY(sinceClick.elapsed() > LeafletMapView::kDoubleTapZoomMs + 100);
         QTRY_VERIFY(!card.lightweight());
         QCOMPARE(map.view->zoom(), zooms.at(movement));
         const QList<int> seen = kinds(events);
@@ -372,7 +379,10 @@ private Q_SLOTS:
             QTest::keyClick(&map.window, Qt::Key_Right);
             QVERIFY(frames.wait(1000));
             QTRY_VERIFY(!card.lightweight());
-            QTest::qWait(300); // detail drawn, and any picture painted ahead taken up
+            layer->update();
+            QVERIFY(frames.wait(1000)); // detail drawn
+            // Any picture painted ahead is taken up by the frame after it is ready.
+            QTRY_COMPARE(layer->paintCounts().baseAhead, layer->paintCounts().aheadStarted);
             layer->update();
             QVERIFY(frames.wait(1000));
         }

@@ -59,13 +59,15 @@ private Q_SLOTS:
         // What the views do with every failure.
         connect(&state, &AppState::proxyFailed, this, [&state](const QString &message) { ProxyFailureMessage::show(state, message); });
 
-        qputenv("ORLIVO_CORE_SIM_MODE", "exit-after:1");
+        // A life well past the start's own watch over the new core (about
+        // 0.65 s), so that a loaded machine still sees a start that worked.
+        qputenv("ORLIVO_CORE_SIM_MODE", "exit-after:4");
         runSync(state.setConnected(true));
         QVERIFY2(state.connected(), qPrintable(state.proxyErrorText()));
         qunsetenv("ORLIVO_CORE_SIM_MODE"); // the next core runs on
 
         MessageBar *bar = MessageBar::instance();
-        QTRY_VERIFY_WITH_TIMEOUT(!state.connected(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.connected(), 15000);
         QCOMPARE(state.proxyErrorCode(), std::optional<QString>(QStringLiteral("CORE_EXITED")));
         QVERIFY(bar->shown());
         QCOMPARE(bar->text(), state.proxyErrorText());

@@ -1,3 +1,4 @@
+#include "test_requirements.h"
 #include "platform/core_process.h"
 #include "proxy_test_support.h"
 #include "services/proxy_controller.h"
@@ -232,8 +233,7 @@ private Q_SLOTS:
     // Another user's core of the same path is neither listed nor ended.
     void anotherUsersLookAlikeSurvives()
     {
-        if (::geteuid() != 0)
-            QSKIP("Running a process as another user needs root.");
+        VEYRA_REQUIRE(::geteuid() == 0, "root, to run a process as another user");
         QTemporaryDir temp;
         QVERIFY(temp.isValid());
         const QString config = temp.filePath(QStringLiteral("Orlivo/core/config.json"));

@@ -2,6 +2,7 @@
 // own: a node host behind a veth pair, reached by a default route, and a TUN
 // device nobody reads that takes 0.0.0.0/1 and 128.0.0.0/1, the routes a
 // connected core adds. Whatever enters that device is lost.
+#include "test_requirements.h"
 #include "services/core_config_builder.h"
 #include "services/latency_probe.h"
 
@@ -51,10 +52,8 @@ class TestLatencyProbeTunnel : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (::geteuid() != 0)
-            QSKIP("Needs root for network namespaces (CI runs as root).");
-        if (!NetnsFixture::inOwnNetworkNamespace())
-            QSKIP("Runs only in a network namespace of its own (CTest starts it with unshare -n).");
+        VEYRA_REQUIRE(::geteuid() == 0, "root, for network namespaces");
+        VEYRA_REQUIRE(NetnsFixture::inOwnNetworkNamespace(), "a network namespace of its own (CTest starts the test with unshare -n)");
         QVERIFY(ip(QStringLiteral("link set lo up")));
         m_nodeHost = std::make_unique<NetnsFixture::Peer>(QStringLiteral("veyra-probe-node-%1").arg(::getpid()), QStringLiteral("veyra-up0"),
                                                           QStringLiteral("10.200.0.1/24"), QStringLiteral("10.200.0.2/24"));

@@ -1,5 +1,5 @@
-// The kill switch choice: stored beside the theme, off unless stored "true",
-// handed to the proxy controller, and shown only where a controller holds it.
+// The kill switch choice: handed to the proxy controller when loaded or
+// changed, and shown only where a controller holds it.
 #include "services/proxy_controller.h"
 #include "state/app_state.h"
 #include "state/switch_preference.h"
@@ -20,12 +20,9 @@ class MemoryStore : public KeyValueStore
 {
 public:
     std::map<QString, QString> values;
-    bool failReads = false;
 
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
-        if (failReads)
-            throw StorageError(StorageError::Kind::fileSystem, "read failed");
         const auto found = values.find(key);
         co_return found == values.end() ? std::nullopt : std::optional<QString>(found->second);
     }
@@ -64,27 +61,21 @@ class TestKillSwitch : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void theStoredChoiceIsLoaded_data()
+    // What the stored text reads as is the preference's own affair (its own
+    // test); here: the loaded choice reaches the controller, and only a
+    // change does (off is the controller's default).
+    void theLoadedChoiceReachesTheController_data()
     {
-        QTest::addColumn<std::optional<QString>>("stored");
-        QTest::addColumn<bool>("failing");
         QTest::addColumn<bool>("on");
-        QTest::newRow("nothing stored: off") << std::optional<QString>() << false << false;
-        QTest::newRow("on") << std::optional<QString>(QStringLiteral("true")) << false << true;
-        QTest::newRow("off") << std::optional<QString>(QStringLiteral("false")) << false << false;
-        QTest::newRow("garbage: off") << std::optional<QString>(QStringLiteral("yes please")) << false << false;
-        QTest::newRow("unreadable store: off") << std::optional<QString>(QStringLiteral("true")) << true << false;
+        QTest::newRow("stored on") << true;
+        QTest::newRow("stored off") << false;
     }
 
-    void theStoredChoiceIsLoaded()
+    void theLoadedChoiceReachesTheController()
     {
-        QFETCH(std::optional<QString>, stored);
-        QFETCH(bool, failing);
         QFETCH(bool, on);
         MemoryStore store;
-        if (stored)
-            store.values[kKey] = *stored;
-        store.failReads = failing;
+        store.values[kKey] = on ? QStringLiteral("true") : QStringLiteral("false");
         SwitchPreference preference(store, kKey, false);
         SwitchingController controller;
         AppServices services;
@@ -93,7 +84,6 @@ private Q_SLOTS:
         AppState state(services);
         runSync(state.loadKillSwitch());
         QCOMPARE(state.killSwitch(), on);
-        // The controller hears of a change only: off is its default.
         QCOMPARE(controller.told.value_or(false), on);
     }
 
@@ -115,18 +105,33 @@ private Q_SLOTS:
         QCOMPARE(store.values[kKey], QStringLiteral("false"));
     }
 
-    void theControllerDecidesWhetherItShows()
+    // The switch and the held notice exist only where a controller holds the
+    // block: not without a controller at all, nor with one that cannot.
+    void theSwitchShowsOnlyWhereAControllerHoldsIt_data()
     {
+        QTest::addColumn<bool>("withController");
+        QTest::addColumn<bool>("supported");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("no controller") << false << true << true;
+        QTest::newRow("a controller without it") << true << false << false;
+        QTest::newRow("a controller that holds it, open") << true << true << false;
+        QTest::newRow("a controller that holds it, held") << true << true << true;
+    }
+
+    void theSwitchShowsOnlyWhereAControllerHoldsIt()
+    {
+        QFETCH(bool, withController);
+        QFETCH(bool, supported);
+        QFETCH(bool, held);
         SwitchingController controller;
+        controller.supported = supported;
+        controller.held = held;
         AppServices services;
-        services.proxyController = &controller;
+        if (withController)
+            services.proxyController = &controller;
         AppState state(services);
-        QVERIFY(state.killSwitchSupported());
-        controller.supported = false;
-        QVERIFY(!state.killSwitchSupported());
-        QVERIFY(!state.networkHeld());
-        controller.held = true;
-        QVERIFY(state.networkHeld());
+        QCOMPARE(state.killSwitchSupported(), withController && supported);
+        QCOMPARE(state.networkHeld(), withController && held);
     }
 };
 

@@ -8,6 +8,8 @@
 //   state_writer keys FILE PREFIX COUNT
 //       Writes PREFIX"c"0.., PREFIX"t"0.. through two store instances and one
 //       unawaited base-URL save, all in flight at once; prints "done".
+//       Prints "ready" first and writes nothing until a line arrives on its
+//       input, so that several writers can be let go at the same moment.
 #include "api/token_store.h"
 #include "state_writer_names.h"
 #include "storage/windows_file_key_value_store.h"
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -51,6 +54,11 @@ QCoro::Task<> keys(QString file, QString prefix, int count)
     auto credentials = std::make_shared<WindowsFileKeyValueStore>(file);
     WindowsFileKeyValueStore theme(file);
     TokenStore tokens(credentials, noHardwareId());
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char go[16];
+    if (!std::fgets(go, sizeof go, stdin))
+        throw std::runtime_error("no go on the input");
     std::vector<QCoro::Task<>> inFlight;
     for (int i = 0; i < count; ++i) {
         inFlight.push_back(credentials->write(prefix + QStringLiteral("c%1").arg(i), QStringLiteral("v")));

@@ -1,6 +1,7 @@
 // The state file against crashes and against writers in other processes: a
 // writer killed at any moment leaves a whole file with its last finished
 // login, and writers in two processes plus this one never drop a key.
+#include "test_requirements.h"
 #include "state_writer_names.h"
 #include "storage/windows_file_key_value_store.h"
 #include "api/token_store.h"
@@ -98,7 +99,8 @@ private Q_SLOTS:
     {
         // One undisturbed run from an empty folder tells how long the first
         // round takes after the start (it makes the data-protection key) and
-        // how long a round takes, so that the kills land while rounds are written.
+        // how long a round takes, so that the kills land while rounds are
+        // written: half of them in the first round, half in the second.
         qint64 firstRoundMs = 0;
         qint64 roundMs = 0;
         qint64 finished = 0;
@@ -143,8 +145,22 @@ private Q_SLOTS:
             writer.start(kWriter, {QStringLiteral("churn"), m_file, QString::number(finished + 1)});
             QByteArray out;
             QVERIFY2(waitForStart(writer, out), qPrintable(writer.errorString()));
-            // Anywhere in the first two rounds.
-            QThread::msleep(quint64(random.bounded(int(firstRoundMs + roundMs + 1))));
+            if (i % 2 == 0) {
+                // Somewhere in the first round, as long as the last rounds took.
+                QThread::msleep(quint64(random.bounded(int(firstRoundMs + 1))));
+            } else {
+                // Somewhere in the second: once the first is reported. The
+                // first round's length is taken again, so that the other
+                // kills follow the machine's load.
+                QElapsedTimer clock;
+                clock.start();
+                while (lastReportedRound(out, finished) == finished) {
+                    QVERIFY2(writer.waitForReadyRead(30000), out.constData());
+                    out += writer.readAllStandardOutput();
+                }
+                firstRoundMs = std::max<qint64>(1, (3 * firstRoundMs + clock.elapsed()) / 4);
+                QThread::msleep(quint64(random.bounded(int(roundMs + 1))));
+            }
             ::kill(pid_t(writer.processId()), SIGKILL);
             QVERIFY(writer.waitForFinished(10000));
             QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
@@ -199,8 +215,8 @@ private Q_SLOTS:
         QCOMPARE(unreadable, 0);
         QCOMPARE(lostLogins, 0);
         QCOMPARE(lostKeys, 0);
-        // Most kills hit the first round, some the second.
-        QVERIFY2(killedInFirstRound > kills / 4 && kills - killedInFirstRound > kills / 20,
+        // Kills hit both the first round and a later one.
+        QVERIFY2(killedInFirstRound > kills / 10 && kills - killedInFirstRound > kills / 10,
                  qPrintable(QStringLiteral("%1 kills in the first round").arg(killedInFirstRound)));
         QVERIFY2(maxTemporaries <= 1, qPrintable(QStringLiteral("%1 temporaries after a kill").arg(maxTemporaries)));
         // The last kill may have left its temporary; the next finished write
@@ -218,15 +234,27 @@ private Q_SLOTS:
     {
         const int perWriter = 40;
         // Each writer process runs two store instances and an unawaited
-        // base-URL save at once; this process writes alongside them.
+        // base-URL save at once; this process writes alongside them. All
+        // start on the empty folder at the same moment, so that they race
+        // to make the file and the key, not only to add to them.
+        QVERIFY(QDir(folder()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
         QProcess first;
         QProcess second;
         first.start(kWriter, {QStringLiteral("keys"), m_file, QStringLiteral("a"), QString::number(perWriter)});
         second.start(kWriter, {QStringLiteral("keys"), m_file, QStringLiteral("b"), QString::number(perWriter)});
-        QVERIFY(first.waitForStarted());
-        QVERIFY(second.waitForStarted());
-
         auto store = std::make_shared<WindowsFileKeyValueStore>(m_file);
+        for (QProcess *writer : {&first, &second}) {
+            QByteArray out;
+            while (!out.contains("ready\n")) {
+                QVERIFY2(writer->waitForReadyRead(30000), qPrintable(writer->errorString()));
+                out += writer->readAllStandardOutput();
+            }
+        }
+        QVERIFY(!QFileInfo::exists(m_file)); // nobody has written yet
+        first.write("go\n");
+        second.write("go\n");
+        QVERIFY(first.waitForBytesWritten() && second.waitForBytesWritten());
+
         TokenStore tokens(store, noHardwareId());
         std::vector<QCoro::Task<>> inFlight;
         QStringList expected;
@@ -261,8 +289,7 @@ private Q_SLOTS:
     void renameIsFollowedBySyncOfTheFolder()
     {
         const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-        if (strace.isEmpty())
-            QSKIP("strace is not installed");
+        VEYRA_REQUIRE(!strace.isEmpty(), "strace");
         // -y names each descriptor's file, so the folder's sync can be told
         // apart from the file's.
         QProcess traced;
@@ -270,6 +297,8 @@ private Q_SLOTS:
                               QStringLiteral("-e"), QStringLiteral("trace=rename,renameat,renameat2,link,linkat,fsync,fdatasync"),
                               QStringLiteral("-o"), m_home.filePath(QStringLiteral("trace")),
                               kWriter, QStringLiteral("keys"), m_file, QStringLiteral("x"), QStringLiteral("1")});
+        traced.write("go\n"); // the writer waits for it
+        traced.closeWriteChannel();
         QVERIFY(traced.waitForFinished(60000));
         QCOMPARE(traced.exitCode(), 0);
         QFile traceFile(m_home.filePath(QStringLiteral("trace")));
