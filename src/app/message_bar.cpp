@@ -96,12 +96,12 @@ void MessageBar::keepClear(QQuickItem *item)
         m_keepClear.append(item);
 }
 
-QList<QQuickItem *> MessageBar::keptClear() const
+QVariantList MessageBar::keptClear() const
 {
-    QList<QQuickItem *> items;
+    QVariantList items;
     for (const QPointer<QQuickItem> &item : m_keepClear) {
         if (item)
-            items.append(item.data());
+            items.append(QVariant::fromValue(static_cast<QObject *>(item.data())));
     }
     return items;
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QTimer>
+#include <QVariantList>
 
 #include <functional>
 #include <QtQml/qqmlregistration.h>
@@ -58,7 +59,8 @@ public:
     Q_INVOKABLE void copyDetails();
     // Controls the bar must never cover (start and stop): it finds room beside them.
     Q_INVOKABLE void keepClear(QQuickItem *item);
-    Q_INVOKABLE QList<QQuickItem *> keptClear() const;
+    // The kept-clear controls still alive, for the bar's view.
+    Q_INVOKABLE QVariantList keptClear() const;
     Q_INVOKABLE void hide();
     Q_INVOKABLE void triggerAction();
 
