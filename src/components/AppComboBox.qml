@@ -42,7 +42,7 @@ ComboBox {
         contentItem: Text {
             textFormat: Text.PlainText
             text: option.modelData
-            font: box.font
+            font.pixelSize: box.font.pixelSize
             color: box.currentIndex === option.index ? Theme.accent : Theme.headlineText
             font.weight: box.currentIndex === option.index ? Font.DemiBold : Font.Normal
             verticalAlignment: Text.AlignVCenter

@@ -84,7 +84,7 @@ QList<int> richTextElements(const QString &source)
 // a contentItem of its own (whose Text the rule above checks).
 QList<int> richToolTips(const QString &source)
 {
-    static const QRegularExpression attached(QStringLiteral("ToolTip\\.text:\\s*(?!\"[^\"\\\\]*\"\\s*(;|\\n|$))"));
+    static const QRegularExpression attached(QStringLiteral("ToolTip\\.text:\\s*+(?!\"[^\"\\\\]*\"\\s*(;|\\n|$))"));
     static const QRegularExpression element(QStringLiteral("(?<![\\w.])ToolTip\\s*\\{"));
     static const QRegularExpression ownContent(QStringLiteral("(^|[;\\s])contentItem:"));
     QList<int> lines;

@@ -44,7 +44,9 @@ FocusScope {
         contentWidth: width
         contentHeight: column.implicitHeight + 8 + 16
         clip: true
-        // Always pullable, also when the content is short.
+        // Always pullable, also when the content is short (or, the map
+        // having given up height, exactly as tall as the view).
+        flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.DragOverBounds
         boundsMovement: Flickable.FollowBoundsBehavior
         ScrollBar.vertical: ScrollBar {}

@@ -39,7 +39,8 @@ Rectangle {
 
     Loader {
         anchors.fill: parent
-        active: shell.sized && shell.layout === DashboardLayout.CompactShell
+        // From the width itself: `layout` may not have followed a new width yet.
+        active: shell.sized && DashboardLayout.shellLayout(shell.width) === DashboardLayout.CompactShell
         focus: active
         // Below 720 wide it is shown alone. Named by its file, so that a
         // wide window never even loads its types.
@@ -48,7 +49,7 @@ Rectangle {
 
     Loader {
         anchors.fill: parent
-        active: shell.sized && shell.layout !== DashboardLayout.CompactShell
+        active: shell.sized && DashboardLayout.shellLayout(shell.width) !== DashboardLayout.CompactShell
         focus: active
         sourceComponent: Item {
             Sidebar {
