@@ -74,20 +74,32 @@ ApplicationWindow {
         function onNavigationRequested(operation, route, page, properties, animated) {
             const how = animated ? StackView.PushTransition : StackView.Immediate
             const item = { route: route, source: page, pageProperties: properties }
+            // Pages pushed over the signed-in shell open inside it (beside the sidebar when wide).
+            const host = stack.currentItem && stack.currentItem.route === "/main" ? stack.currentItem.screenItem : null
+            const hosted = host && host.pushPage !== undefined && route !== "/main" && route !== "/" && route !== "/login"
             stack.coveringSplash = stack.currentItem !== null && stack.currentItem.route === "/"
             switch (operation) {
             case Router.Push:
-                stack.push(routePage, item, how)
+                if (hosted)
+                    host.pushPage(routePage, item, animated)
+                else
+                    stack.push(routePage, item, how)
                 break
             case Router.Replace:
-                stack.replace(stack.currentItem, routePage, item, animated ? StackView.ReplaceTransition : StackView.Immediate)
+                if (hosted && host.pageDepth > 0)
+                    host.replacePage(routePage, item, animated)
+                else
+                    stack.replace(stack.currentItem, routePage, item, animated ? StackView.ReplaceTransition : StackView.Immediate)
                 break
             case Router.PushAndClear:
                 stack.clear(StackView.Immediate)
                 stack.push(routePage, item, how)
                 break
             case Router.Pop:
-                stack.pop(animated ? StackView.PopTransition : StackView.Immediate)
+                if (host && host.pageDepth > 0)
+                    host.popPage(animated)
+                else
+                    stack.pop(animated ? StackView.PopTransition : StackView.Immediate)
                 break
             }
         }

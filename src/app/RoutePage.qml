@@ -7,6 +7,8 @@ FocusScope {
     property string route
     property url source
     property var pageProperties: ({})
+    // The route's screen once built (the desktop shell hosts pushed pages).
+    readonly property Item screenItem: screen.item
 
     Loader {
         id: screen

@@ -11,6 +11,15 @@ class AppState;
 // failure twice is seen twice, with "重新连接" when the state offers it (a
 // core that stopped on its own). Views call it from AppState::proxyFailed.
 namespace ProxyFailureMessage {
+// A failure text split for reading: one sentence for everyone, and what only
+// helps a diagnosis (the code, the core's output) for the details.
+struct Parts
+{
+    QString summary;
+    QString details;
+};
+Parts split(const QString &message);
+
 void show(AppState &state, const QString &message);
 }
 
@@ -26,6 +35,8 @@ public:
     void setState(AppState *state) { m_state = state; }
 
     Q_INVOKABLE void show(const QString &message);
+    // The failure's readable sentence (the rest goes to the bar's details).
+    Q_INVOKABLE static QString summary(const QString &message) { return ProxyFailureMessage::split(message).summary; }
 
 private:
     QPointer<AppState> m_state;

@@ -3,10 +3,12 @@
 #include "app/diagnostics_controller.h"
 #include "models/server_node.h"
 #include "state/app_state.h"
+#include "theme/app_theme.h"
 #include "util/detached.h"
 
 #include <QAction>
 #include <QImage>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
@@ -30,6 +32,22 @@ QIcon _greyed(const QImage &logo)
     return QIcon(QPixmap::fromImage(grey));
 }
 
+// The menu in the application's font and colours, not the platform style's.
+QString _menuStyle(bool dark)
+{
+    const char *const light = "QMenu { background: #FFFFFF; border: 1px solid #E4E4E7; padding: 6px; }"
+                              "QMenu::item { padding: 8px 28px 8px 14px; border-radius: 8px; color: #1C1C1E; }"
+                              "QMenu::item:selected { background: #F0F0F2; }"
+                              "QMenu::item:disabled { color: #6E6E73; }"
+                              "QMenu::separator { height: 1px; background: #E4E4E7; margin: 4px 8px; }";
+    const char *const night = "QMenu { background: #242428; border: 1px solid #3A3A40; padding: 6px; }"
+                              "QMenu::item { padding: 8px 28px 8px 14px; border-radius: 8px; color: #FAFAFA; }"
+                              "QMenu::item:selected { background: #34343A; }"
+                              "QMenu::item:disabled { color: #9C9CA6; }"
+                              "QMenu::separator { height: 1px; background: #3A3A40; margin: 4px 8px; }";
+    return QString::fromLatin1(dark ? night : light);
+}
+
 } // namespace
 
 TrayIcon::TrayIcon(AppState &state, QObject *parent)
@@ -44,6 +62,8 @@ TrayIcon::TrayIcon(AppState &state, QObject *parent)
     m_connectedIcon = QIcon(QPixmap::fromImage(logo));
     m_disconnectedIcon = _greyed(logo);
 
+    m_menu->setFont(QGuiApplication::font());
+    m_menu->setStyleSheet(_menuStyle(systemBrightness() == Brightness::dark));
     m_status = m_menu->addAction(QString());
     m_status->setEnabled(false);
     m_menu->addSeparator();

@@ -44,7 +44,7 @@ Popup {
     Overlay.modal: Rectangle { color: "#66000000" }
 
     background: Rectangle {
-        radius: 24
+        radius: Theme.radiusCard
         color: Theme.card
         border.width: Theme.dark ? 1 : 0
         border.color: Theme.border

@@ -66,7 +66,7 @@ Item {
                     textFormat: Text.PlainText
                     text: view.errorText
                     font.pixelSize: 13
-                    color: Theme.dark ? Theme.bodyText : "#6B6B70"
+                    color: Theme.mutedText
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     Layout.maximumWidth: Math.max(120, view.width - 96)
@@ -91,12 +91,12 @@ Item {
             visible: view.mode === "empty"
             anchors.centerIn: parent
             spacing: 8
-            Icon { glyph: Icons.inbox; size: 40; color: "#9A9AA0"; Layout.alignment: Qt.AlignHCenter }
+            Icon { glyph: Icons.inbox; size: 40; color: Theme.idleMark; Layout.alignment: Qt.AlignHCenter }
             Text {
                 textFormat: Text.PlainText
                 text: view.emptyText
                 font.pixelSize: 13
-                color: "#9A9AA0"
+                color: Theme.faintText
                 Layout.alignment: Qt.AlignHCenter
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text

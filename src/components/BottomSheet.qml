@@ -26,7 +26,7 @@ Popup {
 
     background: Rectangle {
         color: Theme.card
-        radius: 20
+        radius: Theme.radiusCard
         // Square bottom corners: the sheet sits on the window's edge.
         Rectangle {
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }

@@ -20,7 +20,7 @@ Item {
         radius: icon.radius
         blur: 16
         offsetY: 6
-        shadowColor: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.16)
+        shadowColor: Theme.dark ? Theme.shadowNear : Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.16)
     }
     Rectangle {
         id: frame
@@ -38,7 +38,7 @@ Item {
         anchors.fill: parent
         radius: icon.radius
         color: "transparent"
-        border.color: "#173C3C50"
+        border.color: Theme.divider
         border.width: 1
     }
 }

@@ -12,7 +12,7 @@ Item {
         radius: 22
         blur: 12
         offsetY: 4
-        shadowColor: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.15)
+        shadowColor: Theme.dark ? Theme.shadowNear : Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.15)
     }
     Rectangle {
         id: circle

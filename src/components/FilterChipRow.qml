@@ -50,7 +50,7 @@ RowLayout {
                 textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: chip.modelData
-                color: chip.current ? Theme.onPrimary : Theme.dark ? Theme.bodyText : "#6B6B70"
+                color: chip.current ? Theme.onPrimary : Theme.mutedText
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
             }

@@ -22,10 +22,11 @@ TextField {
     Accessible.name: placeholderText
 
     background: Rectangle {
-        radius: 18
+        radius: Theme.radiusField
         color: Theme.mutedSurface
-        border.width: field.activeFocus ? 1.6 : 0
-        border.color: Theme.primary
+        // Dark: the fill alone barely differs from the card; a hairline shows the field.
+        border.width: field.activeFocus ? 1.6 : Theme.dark ? 1 : 0
+        border.color: field.activeFocus ? Theme.primary : Theme.outline
         opacity: field.enabled ? 1 : 0.6
     }
 

@@ -9,6 +9,7 @@ QtObject {
     readonly property string chevronRight: "\ue5cc"
     readonly property string close: "\ue5cd"
     readonly property string errorOutline: "\ue001"
+    readonly property string expandMore: "\ue5cf"
     readonly property string gift: "\ue8f6"
     readonly property string headsetMic: "\ue311"
     readonly property string inbox: "\ue156"

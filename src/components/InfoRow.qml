@@ -21,5 +21,5 @@ RowLayout {
     Text { textFormat: Text.PlainText; text: row.label; font.pixelSize: 14; color: Theme.bodyText }
     Item { Layout.fillWidth: true }
     Text { textFormat: Text.PlainText; id: valueText; text: row.value; font.pixelSize: 14; font.weight: Font.DemiBold; color: row.valueColor }
-    Icon { glyph: Icons.chevronRight; size: 20; color: "#9A9AA0" }
+    Icon { glyph: Icons.chevronRight; size: 20; color: Theme.idleMark }
 }

@@ -8,7 +8,7 @@ Row {
     property int latencyMs: -1 // negative: not measured
     property real barHeight: 14
     readonly property int filled: NodeDisplay.latencyBars(latencyMs)
-    readonly property color classColor: Theme.latencyColor(latencyMs, Theme.dark)
+    readonly property color classColor: Theme.latencyTextColor(latencyMs, Theme.dark)
 
     spacing: 2
     height: barHeight

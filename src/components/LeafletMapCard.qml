@@ -172,7 +172,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             text: NodeDisplay.latencyLabel(snapshot.latencyMs)
             textFormat: Text.PlainText
-            color: Theme.latencyColor(snapshot.latencyMs, Theme.dark)
+            color: Theme.latencyTextColor(snapshot.latencyMs, Theme.dark)
             font.pixelSize: 13
             font.weight: Font.Bold
         }

@@ -21,7 +21,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        radius: 12
+        radius: Theme.radiusControl
         color: row.activeFocus ? Theme.primaryTint : "transparent"
     }
     RowLayout {
@@ -34,7 +34,7 @@ FocusScope {
         Rectangle {
             implicitWidth: 38
             implicitHeight: 38
-            radius: 12
+            radius: Theme.radiusControl
             color: row.item.tint ? Theme[row.item.tint] : "transparent"
             Icon { anchors.centerIn: parent; glyph: row.item.icon || ""; size: 20; color: row.item.iconColor ? Theme[row.item.iconColor] : Theme.headlineText }
         }
@@ -42,9 +42,9 @@ FocusScope {
             spacing: 2
             Layout.fillWidth: true
             Text { textFormat: Text.PlainText; text: row.item.title || ""; font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.headlineText; elide: Text.ElideRight; Layout.fillWidth: true }
-            Text { textFormat: Text.PlainText; text: row.item.subtitle || ""; font.pixelSize: 12; color: "#8E8E93"; elide: Text.ElideRight; Layout.fillWidth: true }
+            Text { textFormat: Text.PlainText; text: row.item.subtitle || ""; font.pixelSize: 12; color: Theme.faintText; elide: Text.ElideRight; Layout.fillWidth: true }
         }
-        Icon { glyph: Icons.chevronRight; size: 20; color: "#9A9AA0" }
+        Icon { glyph: Icons.chevronRight; size: 20; color: Theme.idleMark }
     }
     Rectangle {
         visible: row.showDivider
@@ -53,7 +53,7 @@ FocusScope {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: 1
-        color: "#173C3C50"
+        color: Theme.divider
     }
     MouseArea {
         anchors.fill: parent

@@ -75,7 +75,7 @@ FocusScope {
                 Text {
                     textFormat: Text.PlainText
                     text: NodeDisplay.latencyLabel(tile.latencyMs)
-                    color: Theme.latencyColor(tile.latencyMs, Theme.dark)
+                    color: Theme.latencyTextColor(tile.latencyMs, Theme.dark)
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
                 }
@@ -84,7 +84,7 @@ FocusScope {
         Icon {
             glyph: tile.selected ? "\ue86c" : "\ue836" // check_circle / radio_button_unchecked
             size: tile.selected ? 24 : 22
-            color: tile.selected ? Theme.primary : "#9A9AA0"
+            color: tile.selected ? Theme.primary : Theme.idleMark
             Layout.leftMargin: -2 // a 10 gap after the 12 spacing of the row
         }
     }
@@ -96,7 +96,7 @@ FocusScope {
         anchors.right: parent.right
         y: card.height
         height: 1
-        color: "#173C3C50"
+        color: Theme.divider
     }
     MouseArea {
         anchors.fill: card

@@ -35,10 +35,10 @@ FocusScope {
     Rectangle {
         id: frame
         anchors.fill: parent
-        radius: 16
+        radius: height / 2
         color: Theme.card
         border.width: button.activeFocus ? 2 : 1.2
-        border.color: button.activeFocus ? Theme.primary : Theme.divider
+        border.color: button.activeFocus ? Theme.primary : Theme.dark ? Theme.outline : Theme.divider
         clip: true
 
         Row {

@@ -26,7 +26,7 @@ Rectangle {
         Text {
             text: "即将上线"
             font.pixelSize: 14
-            color: "#6B6B70"
+            color: Theme.mutedText
             Layout.alignment: Qt.AlignHCenter
             Accessible.role: Accessible.StaticText
             Accessible.name: text

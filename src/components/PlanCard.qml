@@ -27,7 +27,7 @@ FocusScope {
     implicitHeight: body.implicitHeight + 2 * padding + 14 // 14: the gap below the card
     activeFocusOnTab: true
     Accessible.role: Accessible.RadioButton
-    Accessible.name: name + "，" + priceText + priceSuffix + (recommended ? "，推荐" : "")
+    Accessible.name: name + "，" + (available ? priceText + priceSuffix : "当前计费周期不可购买") + (recommended ? "，推荐" : "")
     Accessible.checkable: true
     Accessible.checked: selected
     Accessible.onPressAction: tapped()
@@ -40,10 +40,10 @@ FocusScope {
         radius: surface.radius
         blur: 28
         offsetY: 12
-        shadowColor: Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.16)
+        shadowColor: Theme.dark ? Theme.shadowNear : Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.16)
     }
-    SoftShadow { target: surface; visible: !card.selected; radius: surface.radius; blur: 28; offsetY: 12; shadowColor: "#171E5F8C" }
-    SoftShadow { target: surface; visible: !card.selected; radius: surface.radius; blur: 8; offsetY: 2; shadowColor: "#0A14BC75" }
+    SoftShadow { target: surface; visible: !card.selected; radius: surface.radius; blur: 28; offsetY: 12; shadowColor: Theme.shadowFar }
+    SoftShadow { target: surface; visible: !card.selected; radius: surface.radius; blur: 8; offsetY: 2; shadowColor: Theme.shadowNear }
     Rectangle {
         id: surface
         width: parent.width
@@ -59,18 +59,20 @@ FocusScope {
         }
     }
 
-    // The ribbon follows the card's top-right corner; its bottom-left corner is rounded.
+    // The ribbon sits in the card's top-right corner: its right edge follows
+    // the card's 32 rounding (it is lower than that), its bottom-left corner is rounded.
     Shape {
         id: ribbon
         visible: card.recommended
         anchors.top: surface.top
         anchors.right: surface.right
-        width: ribbonText.implicitWidth + 24
+        width: ribbonText.implicitWidth + 24 + 12
         height: ribbonText.implicitHeight + 8
-        // Corner radii shrink together when the ribbon is lower than they are.
-        readonly property real scale: Math.min(1, height / 32)
-        readonly property real topRight: 32 * scale
-        readonly property real bottomLeft: 24 * scale
+        readonly property real cardRadius: surface.radius
+        // Where the card's corner arc meets the ribbon's bottom edge.
+        readonly property real bottomRight: width - cardRadius
+            + Math.sqrt(Math.max(0, cardRadius * cardRadius - (cardRadius - height) * (cardRadius - height)))
+        readonly property real bottomLeft: Math.min(24, height)
         ShapePath {
             strokeWidth: -1
             fillGradient: LinearGradient {
@@ -79,9 +81,8 @@ FocusScope {
                 GradientStop { position: 1; color: Theme.primaryDeep }
             }
             startX: 0; startY: 0
-            PathLine { x: ribbon.width - ribbon.topRight; y: 0 }
-            PathArc { x: ribbon.width; y: ribbon.topRight; radiusX: ribbon.topRight; radiusY: ribbon.topRight }
-            PathLine { x: ribbon.width; y: ribbon.height }
+            PathLine { x: ribbon.width - ribbon.cardRadius; y: 0 }
+            PathArc { x: ribbon.bottomRight; y: ribbon.height; radiusX: ribbon.cardRadius; radiusY: ribbon.cardRadius }
             PathLine { x: ribbon.bottomLeft; y: ribbon.height }
             PathArc { x: 0; y: ribbon.height - ribbon.bottomLeft; radiusX: ribbon.bottomLeft; radiusY: ribbon.bottomLeft }
             PathLine { x: 0; y: 0 }
@@ -89,7 +90,8 @@ FocusScope {
         Text {
             id: ribbonText
             objectName: "planRibbon"
-            anchors.centerIn: parent
+            anchors.verticalCenter: parent.verticalCenter
+            x: 12 + (ribbon.bottomRight - 12 - width) / 2
             text: "推荐"
             color: Theme.onPrimary
             font.pixelSize: 12
@@ -154,7 +156,7 @@ FocusScope {
                     objectName: "priceText"
                     anchors.bottom: parent.bottom
                     text: card.priceText
-                    color: card.available ? card.shownAccent : "#9A9AA0"
+                    color: card.available ? card.shownAccent : Theme.faintText
                     font.pixelSize: 24
                     font.weight: Font.Bold
                 }
@@ -169,13 +171,27 @@ FocusScope {
                     font.pixelSize: 13
                 }
                 Icon {
+                    objectName: "planRadio"
                     anchors.bottom: parent.bottom
                     anchors.bottomMargin: 3
                     glyph: card.selected ? CommerceStyle.radioChecked : CommerceStyle.radioUnchecked
                     size: 22
-                    color: card.selected ? Theme.primary : "#9A9AA0"
+                    color: card.selected ? Theme.primary : Theme.idleMark
+                    // Without a price for the cycle the choice is shown as unavailable.
+                    opacity: card.available ? 1 : 0.45
                 }
             }
+        }
+
+        Text {
+            objectName: "planUnavailableNote"
+            visible: !card.available
+            textFormat: Text.PlainText
+            text: "当前计费周期不提供此套餐，请换一个周期"
+            color: Theme.faintText
+            font.pixelSize: 12
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
         }
 
         Flow {

@@ -34,7 +34,8 @@ FocusScope {
         radius: pill.radius
         blur: 24
         offsetY: 10
-        shadowColor: Theme.glowColor(Theme.primary)
+        // Dark: a plain shadow; a glow of a near-white primary glares.
+        shadowColor: Theme.dark ? Theme.shadowFar : Theme.glowColor(Theme.primary)
     }
     Rectangle {
         id: pill

@@ -7,7 +7,10 @@ FocusScope {
 
     default property alias content: inner.data
     property real padding: 20
-    property real radius: 32
+    property real radius: Theme.radiusSection
+    // An input lives in the card: its edge stays visible and shows the focus.
+    property bool outlined: false
+    property bool focusShown: false
     property bool actionable: false
     property string accessibleName
     signal tapped()
@@ -21,15 +24,16 @@ FocusScope {
     Keys.onReturnPressed: if (actionable) tapped()
     Keys.onSpacePressed: if (actionable) tapped()
 
-    SoftShadow { target: surface; radius: card.radius; blur: 28; offsetY: 12; shadowColor: "#171E5F8C" }
-    SoftShadow { target: surface; radius: card.radius; blur: 8; offsetY: 2; shadowColor: "#0A14BC75" }
+    SoftShadow { target: surface; radius: card.radius; blur: 28; offsetY: 12; shadowColor: Theme.shadowFar }
+    SoftShadow { target: surface; radius: card.radius; blur: 8; offsetY: 2; shadowColor: Theme.shadowNear }
     Rectangle {
         id: surface
         anchors.fill: parent
         radius: card.radius
         color: Theme.card
-        border.width: card.activeFocus ? 2 : 0
-        border.color: Theme.primary
+        // Dark: a hairline edge, so the raised card holds its shape on the page.
+        border.width: card.activeFocus || card.focusShown ? 2 : card.outlined || Theme.dark ? 1 : 0
+        border.color: card.activeFocus || card.focusShown ? Theme.primary : Theme.outline
         PressRipple {
             area: mouse
             clipRadius: card.radius

@@ -23,7 +23,7 @@ Item {
     Rectangle {
         id: surface
         anchors.fill: parent
-        radius: 20
+        radius: Theme.radiusCard
         color: Theme.card
     }
     ColumnLayout {
@@ -36,7 +36,7 @@ Item {
             Rectangle {
                 implicitWidth: 34
                 implicitHeight: 34
-                radius: 10
+                radius: Theme.radiusControl
                 color: card.iconBackground
                 Icon {
                     anchors.centerIn: parent
@@ -49,7 +49,7 @@ Item {
                 textFormat: Text.PlainText
                 text: card.label
                 font.pixelSize: 13
-                color: Theme.dark ? Theme.bodyText : "#6B6B70"
+                color: Theme.mutedText
                 elide: Text.ElideRight
                 Layout.fillWidth: true
             }

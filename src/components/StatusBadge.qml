@@ -7,14 +7,14 @@ Rectangle {
     id: badge
 
     property string label
-    property color textColor: "#8E8E93"
+    property color textColor: Theme.faintText
     property var fill: undefined // a colour, or undefined for the text colour at 12 %
     property bool outlined: false
     // When set, the badge shows a node load text in the load colours.
     property string loadText
 
     readonly property string shownLabel: loadText !== "" ? loadText : label
-    readonly property color shownColor: loadText !== "" ? Theme.loadColor(loadText, Theme.dark) : textColor
+    readonly property color shownColor: loadText !== "" ? Theme.loadTextColor(loadText, Theme.dark) : textColor
 
     implicitWidth: text.implicitWidth + 18
     implicitHeight: text.implicitHeight + 8

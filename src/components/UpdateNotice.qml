@@ -27,9 +27,9 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(row.implicitWidth + 12 + 4, 420, notice.width - 32)
         height: row.implicitHeight + 16
-        radius: 12
+        radius: Theme.radiusControl
         color: "white"
-        border.color: "#173C3C50"
+        border.color: Theme.divider
         border.width: 1
         Accessible.role: Accessible.AlertMessage
         Accessible.name: title.text

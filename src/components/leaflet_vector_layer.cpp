@@ -174,6 +174,7 @@ struct _BaseKey
     const GeoRings *provinces = nullptr;
     qreal dpr = 1;
     std::optional<_RouteKey> routes; // detailed mode: the routes are part of the base
+    _RouteKey markers; // where the node markers lie: labels keep clear of them
     bool operator==(const _BaseKey &) const = default;
 };
 
@@ -519,13 +520,12 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
     // paint order and change about as rarely), which saves a picture.
     _BaseKey baseKey{in.camera.zoom, in.lightweight, in.style, in.highlightColor, in.worldRings.get(),
                      in.provinceRings.get(), dpr, std::nullopt};
-    if (!in.lightweight) {
-        _RouteKey routeKey{{}, in.selectedNodeId, nodeCopies};
-        routeKey.ends.reserve(in.nodes->size());
-        for (const MapNode &node : *in.nodes)
-            routeKey.ends.emplace_back(node.id, node.iso);
-        baseKey.routes = std::move(routeKey);
-    }
+    baseKey.markers = _RouteKey{{}, in.selectedNodeId, nodeCopies};
+    baseKey.markers.ends.reserve(in.nodes->size());
+    for (const MapNode &node : *in.nodes)
+        baseKey.markers.ends.emplace_back(node.id, node.iso);
+    if (!in.lightweight)
+        baseKey.routes = baseKey.markers;
     _Cached<_BaseKey> &base = in.lightweight ? root->baseLight : root->baseDetailed;
     _Cached<_BaseKey> &otherBase = in.lightweight ? root->baseDetailed : root->baseLight;
     const auto covers = [&](const QRect &rect, const std::vector<int> &copies) {

@@ -370,21 +370,72 @@ QString _LeafletVectorPainter::_elidedLabel(const QString &text, double maxWidth
 
 std::vector<MapScene::Label> _LeafletVectorPainter::_labels(const std::vector<int> &copies) const
 {
-    std::vector<MapScene::Label> labels;
+    struct Candidate
+    {
+        const RegionAnchor *anchor;
+        int copy;
+        QPointF point;
+        int priority;
+    };
+    std::vector<Candidate> candidates;
     const std::optional<int> threshold = _labelThreshold();
     const QRectF canvas = _canvas();
     for (const int copy : copies) {
         for (const RegionAnchor &anchor : GeoHelpers::regionAnchors()) {
+            // The placeholder for unknown countries is a place for nodes, not a name on the map.
+            if (anchor.iso == QLatin1String("XX"))
+                continue;
             const int priority = _anchorPriority(anchor.iso);
             if (threshold && priority < *threshold)
                 continue;
             const QPointF point = _project(anchor.point, copy);
             if (!_inside(point, canvas, 72))
                 continue;
-            const double width = _labelWidth(anchor);
-            const int pixelSize = priority >= 80 ? 9 : 8;
-            labels.push_back({anchor.iso, copy, QRectF(point.x() - width / 2, point.y() - 20, width, 20),
-                              _elidedLabel(anchor.name, width - 10, pixelSize), pixelSize});
+            candidates.push_back({&anchor, copy, point, priority});
+        }
+    }
+    // Higher priorities claim their room first; within one, table order.
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate &a, const Candidate &b) { return a.priority > b.priority; });
+
+    // Node markers lie over the labels: a label keeps clear of them.
+    struct Marker
+    {
+        QPointF center;
+        double radius;
+    };
+    std::vector<Marker> markers;
+    std::vector<QRectF> taken;
+    for (const MapScene::NodeDot &dot : nodeDots()) {
+        const double radius = dot.selected ? 14 : 5;
+        markers.push_back({dot.center, radius});
+        taken.emplace_back(dot.center.x() - radius, dot.center.y() - radius, 2 * radius, 2 * radius);
+    }
+    const auto free = [&](const QRectF &box) {
+        const QRectF padded = box.adjusted(-1, -1, 1, 1);
+        return std::none_of(taken.begin(), taken.end(), [&](const QRectF &other) { return padded.intersects(other); });
+    };
+
+    std::vector<MapScene::Label> labels;
+    for (const Candidate &candidate : candidates) {
+        const double width = _labelWidth(*candidate.anchor);
+        const QPointF p = candidate.point;
+        // A marker on the anchor itself: the label stands on top of it, or hangs below it.
+        double onPoint = 0;
+        for (const Marker &marker : markers) {
+            if (QLineF(marker.center, p).length() < marker.radius)
+                onPoint = std::max(onPoint, marker.radius + 1);
+        }
+        const double tops[] = {p.y() - 20 - onPoint, p.y() + std::max(onPoint, 4.0)};
+        for (const double top : tops) {
+            const QRectF box(p.x() - width / 2, top, width, 20);
+            if (!free(box))
+                continue;
+            const int pixelSize = candidate.priority >= 80 ? 9 : 8;
+            labels.push_back({candidate.anchor->iso, candidate.copy, box,
+                              _elidedLabel(candidate.anchor->name, width - 10, pixelSize), pixelSize});
+            taken.push_back(box);
+            break;
         }
     }
     return labels;

@@ -25,6 +25,10 @@ list(APPEND VEYRA_QML_FILES
     components/PrimaryButton.qml
     components/ReconnectButton.qml
     components/ToggleSwitch.qml
+    components/RoundIconButton.qml
+    components/AppCheckBox.qml
+    components/AppComboBox.qml
+    components/PlainToolTip.qml
     components/ProgressBar.qml
     components/SectionCard.qml
     components/SectionHeader.qml

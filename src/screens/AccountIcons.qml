@@ -26,6 +26,6 @@ QtObject {
     readonly property color onPrimary: Theme.onPrimary
     readonly property color onAccent: Theme.accent.hslLightness > 0.6 ? "#18181B" : "#FFFFFF"
     // The grey of secondary labels, lighter on dark surfaces so that it stays readable.
-    readonly property color secondaryText: Theme.dark ? "#A1A1AA" : "#6B6B70"
-    readonly property color faintText: Theme.dark ? "#8B8B93" : "#9A9AA0"
+    readonly property color secondaryText: Theme.mutedText
+    readonly property color faintText: Theme.faintText
 }

@@ -49,7 +49,7 @@ AppBackground {
                 textFormat: Text.PlainText
                 text: controller.registerMode ? "注册以开始使用 VeyraVPN" : "登录以继续使用 VeyraVPN"
                 font.pixelSize: 14
-                color: "#8E8E93"
+                color: Theme.faintText
                 Layout.alignment: Qt.AlignHCenter
                 Layout.bottomMargin: 12
                 Accessible.role: Accessible.StaticText
@@ -84,21 +84,18 @@ AppBackground {
                 trailing: eye
                 Keys.onReturnPressed: controller.registerMode ? confirmField.forceActiveFocus() : controller.submit()
                 Keys.onEnterPressed: controller.registerMode ? confirmField.forceActiveFocus() : controller.submit()
-                ToolButton {
+                RoundIconButton {
                     id: eye
                     anchors.right: parent.right
                     anchors.rightMargin: 6
                     anchors.verticalCenter: parent.verticalCenter
-                    text: controller.obscurePassword ? Icons.visibilityOff : Icons.visibility
-                    font.family: AppFonts.icons
-                    font.pixelSize: 20
+                    implicitWidth: 36
+                    implicitHeight: 36
+                    glyph: controller.obscurePassword ? Icons.visibilityOff : Icons.visibility
+                    iconSize: 20
+                    iconColor: Theme.mutedText
                     focusPolicy: Qt.TabFocus
-                    palette.buttonText: Theme.hintText
-                    background: Rectangle {
-                        radius: width / 2
-                        color: eye.hovered || eye.activeFocus ? Theme.primaryTint : "transparent"
-                    }
-                    Accessible.name: controller.obscurePassword ? "显示密码" : "隐藏密码"
+                    label: controller.obscurePassword ? "显示密码" : "隐藏密码"
                     onClicked: controller.obscurePassword = !controller.obscurePassword
                 }
             }
@@ -139,30 +136,18 @@ AppBackground {
                     anchors.verticalCenter: parent.verticalCenter
                     glyph: Icons.lock
                     size: 18
-                    color: "#9A9AA0"
+                    color: Theme.idleMark
                 }
             }
 
-            CheckBox {
+            AppCheckBox {
                 id: remember
                 objectName: "rememberPassword"
                 text: "记住密码"
                 checked: controller.rememberPassword
                 enabled: !controller.submitting
                 onToggled: controller.rememberPassword = checked
-                font.pixelSize: 14
-                Accessible.name: text
                 Layout.fillWidth: true
-                // The style's label colour is fixed dark grey; follow the theme instead.
-                contentItem: Text {
-                    textFormat: Text.PlainText
-                    leftPadding: remember.indicator.width + remember.spacing
-                    text: remember.text
-                    font: remember.font
-                    color: Theme.bodyText
-                    opacity: remember.enabled ? 1 : 0.5
-                    verticalAlignment: Text.AlignVCenter
-                }
             }
 
             Item {
@@ -190,7 +175,7 @@ AppBackground {
                     textFormat: Text.PlainText
                     text: controller.registerMode ? "已有账号？" : "还没有账号？"
                     font.pixelSize: 14
-                    color: "#8E8E93"
+                    color: Theme.faintText
                     Layout.alignment: Qt.AlignVCenter
                 }
                 Button {

@@ -64,26 +64,13 @@ FocusScope {
                 Layout.fillWidth: true
                 title: "节点"
                 subtitle: "按延迟与地区选择最适合的节点"
-                ToolButton {
+                RoundIconButton {
                     id: refreshButton
                     objectName: "refreshNodesButton"
                     implicitWidth: 44
                     implicitHeight: 44
-                    contentItem: Icon {
-                        glyph: CommerceStyle.refresh
-                        size: 22
-                        color: Theme.headlineText
-                    }
-                    background: Rectangle {
-                        radius: width / 2
-                        color: refreshButton.down || refreshButton.hovered ? Theme.mutedSurface : "transparent"
-                        border.width: refreshButton.visualFocus ? 2 : 0
-                        border.color: Theme.primary
-                    }
-                    ToolTip.visible: hovered || visualFocus
-                    ToolTip.text: "刷新节点"
-                    Accessible.role: Accessible.Button
-                    Accessible.name: "刷新节点"
+                    glyph: CommerceStyle.refresh
+                    label: "刷新节点"
                     onClicked: screen.refresh()
                 }
             }
@@ -116,7 +103,7 @@ FocusScope {
                                 Rectangle {
                                     implicitWidth: 44
                                     implicitHeight: 44
-                                    radius: 14
+                                    radius: Theme.radiusControl
                                     color: Theme.primaryTint
                                     Icon {
                                         anchors.centerIn: parent
@@ -152,7 +139,7 @@ FocusScope {
                                         Text {
                                             textFormat: Text.PlainText
                                             text: NodeDisplay.latencyLabel(nodes.currentLatencyMs)
-                                            color: Theme.latencyColor(nodes.currentLatencyMs, Theme.dark)
+                                            color: Theme.latencyTextColor(nodes.currentLatencyMs, Theme.dark)
                                             font.pixelSize: 12
                                             font.weight: Font.DemiBold
                                         }
@@ -161,7 +148,7 @@ FocusScope {
                                 StatusBadge {
                                     objectName: "connectionBadge"
                                     label: nodes.connected ? "已连接" : "未连接"
-                                    textColor: nodes.connected ? Theme.accent : "#8E8E93"
+                                    textColor: nodes.connected ? Theme.accent : Theme.faintText
                                 }
                             }
                         }
@@ -204,7 +191,7 @@ FocusScope {
 
                                         Rectangle {
                                             anchors.fill: parent
-                                            radius: 8
+                                            radius: Theme.radiusSmall
                                             color: "transparent"
                                             border.width: sortToggle.activeFocus ? 2 : 0
                                             border.color: Theme.accent

@@ -25,12 +25,12 @@ Item {
 
     RoundedImage {
         anchors.fill: parent
-        radius: 16
+        radius: Theme.radiusCard
         source: ":/qt/qml/Veyra/assets/ads/ad-1.jpg"
     }
     Rectangle {
         anchors.fill: parent
-        radius: 16
+        radius: Theme.radiusCard
         color: "transparent"
         border.width: banner.activeFocus ? 2 : 0
         border.color: Theme.primary

@@ -25,7 +25,7 @@ Item {
     Rectangle {
         width: 20
         height: 20
-        radius: 10
+        radius: Theme.radiusControl
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         color: Theme.primary

@@ -35,7 +35,7 @@ AppBackground {
         Text {
             text: "极速 · 安全 · 稳定"
             font.pixelSize: 14
-            color: "#8E8E93"
+            color: Theme.faintText
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 8
             Accessible.role: Accessible.StaticText

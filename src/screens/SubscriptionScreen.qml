@@ -47,7 +47,7 @@ FocusScope {
                     Rectangle {
                         implicitWidth: 44
                         implicitHeight: 44
-                        radius: 14
+                        radius: Theme.radiusControl
                         color: Theme.primaryTint
                         Icon {
                             anchors.centerIn: parent

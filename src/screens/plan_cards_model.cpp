@@ -1,5 +1,7 @@
 #include "screens/plan_cards_model.h"
 
+#include <algorithm>
+
 #include "app/app_scope.h"
 
 PlanCardsModel::PlanCardsModel(QObject *parent)
@@ -78,7 +80,12 @@ QVariant PlanCardsModel::data(const QModelIndex &index, int role) const
     case IconRole: return static_cast<int>(plan.icon);
     case AccentRole: return plan.accent;
     case FeaturesRole: return plan.features;
-    case RecommendedRole: return plan.recommended;
+    case RecommendedRole: {
+        // One ribbon: the first recommended plan's (the one chosen at load);
+        // two ribbons recommend nothing.
+        const auto first = std::find_if(m_plans.begin(), m_plans.end(), [](const Plan &p) { return p.recommended; });
+        return first != m_plans.end() && first - m_plans.begin() == index.row();
+    }
     case SelectedRole: return plan.id == m_selectedPlanId;
     case AvailableRole: return plan.availableFor(m_cycle);
     case PriceTextRole: return priceText(plan, m_cycle);

@@ -16,6 +16,12 @@ QColor latencyColor(std::optional<int> ms, Brightness brightness = Brightness::l
 QColor loadColor(const QString &label, Brightness brightness = Brightness::light);
 QColor loadBgColor(const QString &label, Brightness brightness = Brightness::light);
 
+// The same classes as text (and bars) on cards, selected rows and badges: the
+// light variant's orange, red and grey are too pale there (2.1 to 3.8:1), so
+// text takes deeper shades of the same hues; the dark variant is unchanged.
+QColor latencyTextColor(std::optional<int> ms, Brightness brightness = Brightness::light);
+QColor loadTextColor(const QString &label, Brightness brightness = Brightness::light);
+
 } // namespace AppColors
 
 // The glow shadow under emphasised elements: colour at 28 % opacity, 10 down, blur 24.

@@ -53,6 +53,12 @@ AppThemeData AppThemeData::lerp(const AppThemeData &other, double t) const
     mixed.messageBarBackground = lerpColor(messageBarBackground, other.messageBarBackground, t);
     mixed.divider = lerpColor(divider, other.divider, t);
     mixed.card = lerpColor(card, other.card, t);
+    mixed.mutedText = lerpColor(mutedText, other.mutedText, t);
+    mixed.faintText = lerpColor(faintText, other.faintText, t);
+    mixed.idleMark = lerpColor(idleMark, other.idleMark, t);
+    mixed.outline = lerpColor(outline, other.outline, t);
+    mixed.shadowFar = lerpColor(shadowFar, other.shadowFar, t);
+    mixed.shadowNear = lerpColor(shadowNear, other.shadowNear, t);
     mixed.onPrimary = lerpColor(onPrimary, other.onPrimary, t);
     mixed.danger = lerpColor(danger, other.danger, t);
     return mixed;
@@ -70,7 +76,15 @@ AppThemeData buildAppTheme(AppThemeId themeId, Brightness brightness)
     theme.navigationBackground = argb(light ? 0xFFFFFFFF : 0xFF1A1A1D);
     theme.messageBarBackground = argb(light ? 0xFF1C1C1E : 0xFF2A2A2E);
     theme.divider = light ? argb(0x173C3C50) : QColor(255, 255, 255, qRound(255 * 0.12));
-    theme.card = light ? argb(0xFFFFFFFF) : theme.palette.surface;
+    // Dark: a raised card is lighter than the page and the content area under it.
+    theme.card = light ? argb(0xFFFFFFFF) : argb(themeId == AppThemeId::bright ? 0xFF1C2A33 : 0xFF242428);
+    theme.mutedText = argb(light ? 0xFF6B6B70 : 0xFFB4B4BC);
+    // The Parts' light greys (0xFF8E8E93, 0xFF9A9AA0) read at under 3.5:1 on white: text takes a darker one.
+    theme.faintText = argb(light ? 0xFF6E6E73 : 0xFF9C9CA6);
+    theme.idleMark = argb(light ? 0xFF8E8E93 : 0xFF8B8B95);
+    theme.outline = light ? theme.palette.border : QColor(255, 255, 255, qRound(255 * 0.16));
+    theme.shadowFar = argb(light ? 0x171E5F8C : 0x59000000);
+    theme.shadowNear = argb(light ? 0x0A14BC75 : 0x33000000);
     // The light variants label primary fills in white; a dark variant's primary
     // can be near-white, so it takes whichever of white and ink reads better.
     theme.onPrimary = light ? argb(0xFFFFFFFF) : readableOn(theme.palette.primary);
@@ -173,6 +187,16 @@ QColor AppTheme::loadColor(const QString &label, bool dark)
 QColor AppTheme::loadBgColor(const QString &label, bool dark)
 {
     return AppColors::loadBgColor(label, brightnessOf(dark));
+}
+
+QColor AppTheme::latencyTextColor(int ms, bool dark)
+{
+    return AppColors::latencyTextColor(ms < 0 ? std::nullopt : std::optional<int>(ms), brightnessOf(dark));
+}
+
+QColor AppTheme::loadTextColor(const QString &label, bool dark)
+{
+    return AppColors::loadTextColor(label, brightnessOf(dark));
 }
 
 QColor AppTheme::glowColor(const QColor &color)

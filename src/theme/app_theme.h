@@ -24,8 +24,20 @@ struct AppThemeData
     QColor navigationBackground;
     QColor messageBarBackground;
     QColor divider;
-    // Cards and panels: white in the light variant, the palette's surface in the dark one.
+    // Cards and panels: white in the light variant; in the dark one a raised
+    // surface, lighter than the page under it.
     QColor card;
+    // Secondary text (captions, unselected chips) and faint text (empty states, meta lines).
+    QColor mutedText;
+    QColor faintText;
+    // The mark of an unselected choice (empty radio, empty check circle, idle status dot).
+    QColor idleMark;
+    // Edges of cards, inputs and outlined buttons: the palette's border in the
+    // light variant, a light hairline in the dark one (visible on raised cards).
+    QColor outline;
+    // The two layers of the soft card shadow: tinted in light, plain dark in dark.
+    QColor shadowFar;
+    QColor shadowNear;
     // Labels and icons drawn on a primary fill.
     QColor onPrimary;
     // Destructive actions (the stop button's label).
@@ -78,6 +90,26 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor card READ card NOTIFY changed)
     Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY changed)
     Q_PROPERTY(QColor danger READ danger NOTIFY changed)
+    Q_PROPERTY(QColor shadowNear READ shadowNear NOTIFY changed)
+    Q_PROPERTY(QColor shadowFar READ shadowFar NOTIFY changed)
+    Q_PROPERTY(QColor outline READ outline NOTIFY changed)
+    Q_PROPERTY(QColor idleMark READ idleMark NOTIFY changed)
+    Q_PROPERTY(QColor faintText READ faintText NOTIFY changed)
+    Q_PROPERTY(QColor mutedText READ mutedText NOTIFY changed)
+    // One radius scale: small pieces (badges, tooltips, inner boxes), controls
+    // (buttons, chips, message bar), input fields, cards and panels, the large
+    // section cards; pills round fully (height / 2).
+    Q_PROPERTY(int radiusSmall READ radiusSmall CONSTANT)
+    Q_PROPERTY(int radiusControl READ radiusControl CONSTANT)
+    Q_PROPERTY(int radiusField READ radiusField CONSTANT)
+    Q_PROPERTY(int radiusCard READ radiusCard CONSTANT)
+    Q_PROPERTY(int radiusSection READ radiusSection CONSTANT)
+    // One spacing scale: 4, 8, 12, 16, 24.
+    Q_PROPERTY(int spaceXs READ spaceXs CONSTANT)
+    Q_PROPERTY(int spaceS READ spaceS CONSTANT)
+    Q_PROPERTY(int spaceM READ spaceM CONSTANT)
+    Q_PROPERTY(int spaceL READ spaceL CONSTANT)
+    Q_PROPERTY(int spaceXl READ spaceXl CONSTANT)
 
 public:
     // Follows `state`'s theme id (the scope's state when none is given).
@@ -101,6 +133,9 @@ public:
     Q_INVOKABLE static QColor loadBgColor(const QString &label, bool dark);
     Q_INVOKABLE QColor loadBgColor(const QString &label) const { return loadBgColor(label, dark()); }
     Q_INVOKABLE static QColor glowColor(const QColor &color);
+    // The classes as text and bars on cards and selected rows (readable shades).
+    Q_INVOKABLE static QColor latencyTextColor(int ms, bool dark);
+    Q_INVOKABLE static QColor loadTextColor(const QString &label, bool dark);
 
     QString themeIdText() const { return AppThemeIds::storedId(m_current.palette.themeId); }
     bool dark() const { return m_target.brightness == Brightness::dark; }
@@ -129,6 +164,22 @@ public:
     QColor card() const { return m_current.card; }
     QColor onPrimary() const { return m_current.onPrimary; }
     QColor danger() const { return m_current.danger; }
+    QColor shadowNear() const { return m_current.shadowNear; }
+    QColor shadowFar() const { return m_current.shadowFar; }
+    QColor outline() const { return m_current.outline; }
+    QColor idleMark() const { return m_current.idleMark; }
+    QColor faintText() const { return m_current.faintText; }
+    QColor mutedText() const { return m_current.mutedText; }
+    static int radiusSmall() { return 8; }
+    static int radiusControl() { return 14; }
+    static int radiusField() { return 18; }
+    static int radiusCard() { return 24; }
+    static int radiusSection() { return 32; }
+    static int spaceXs() { return 4; }
+    static int spaceS() { return 8; }
+    static int spaceM() { return 12; }
+    static int spaceL() { return 16; }
+    static int spaceXl() { return 24; }
 
 Q_SIGNALS:
     void changed();

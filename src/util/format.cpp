@@ -40,6 +40,15 @@ std::optional<QString> formatDate(std::optional<qint64> unixSeconds)
         .arg(date.day(), 2, 10, QLatin1Char('0'));
 }
 
+std::optional<QString> formatDateTime(std::optional<qint64> unixSeconds)
+{
+    const std::optional<QString> date = formatDate(unixSeconds);
+    if (!date)
+        return std::nullopt;
+    const QTime time = QDateTime::fromMSecsSinceEpoch(*unixSeconds * 1000, Qt::LocalTime).time();
+    return *date + QStringLiteral(" %1:%2").arg(time.hour(), 2, 10, QLatin1Char('0')).arg(time.minute(), 2, 10, QLatin1Char('0'));
+}
+
 QString formatDurationHms(std::chrono::microseconds duration)
 {
     const qint64 t = std::max<qint64>(0, duration.count());

@@ -14,6 +14,9 @@ namespace Format {
 QString formatBytes(qint64 bytes);
 // The local calendar date "yyyy-MM-dd"; nothing for an absent or zero timestamp.
 std::optional<QString> formatDate(std::optional<qint64> unixSeconds);
+// formatDate followed by a blank and the local time of day, hours and minutes
+// (2025-03-07 14:05): a conversation shows when each message came.
+std::optional<QString> formatDateTime(std::optional<qint64> unixSeconds);
 // "hh:mm:ss" with hours uncapped; negative durations count as zero.
 QString formatDurationHms(std::chrono::microseconds duration);
 

@@ -9,6 +9,7 @@
 #include "panel_sim_process.h"
 #include "run_sync.h"
 
+#include <QFont>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QTcpServer>
@@ -29,6 +30,25 @@ QQuickItem *findUpdateNotice(QQuickItem *item)
             return found;
     }
     return nullptr;
+}
+
+// A visible item by object name, through the item tree (pages hang off StackViews).
+QQuickItem *findVisible(QQuickItem *item, const QString &name)
+{
+    if (!item->isVisible())
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findVisible(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QRectF windowRect(QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
 } // namespace
@@ -130,6 +150,67 @@ private Q_SLOTS:
         std::unique_ptr<QObject> openView(openText.createWithInitialProperties({{QStringLiteral("text"), image}}));
         QVERIFY(openView);
         QTRY_VERIFY(connections > 0);
+    }
+
+    // A page pushed over the shell keeps the desktop layout: the sidebar stays and
+    // the page lies in the content area's centred column of at most 880; back
+    // returns to the destination. Compact, it covers the window.
+    void pushedPagesStayInTheShell_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QVariantMap>("properties");
+        QTest::newRow("orders") << "/profile/orders" << QVariantMap{};
+        QTest::newRow("ticket detail") << "/profile/ticket/detail" << QVariantMap{{QStringLiteral("ticketId"), 1}};
+        QTest::newRow("plan confirmation") << "/plan-confirm" << QVariantMap{};
+        QTest::newRow("agent") << "/profile/agent" << QVariantMap{};
+    }
+
+    void pushedPagesStayInTheShell()
+    {
+        QFETCH(QString, route);
+        QFETCH(QVariantMap, properties);
+        ApplicationRoot root;
+        QQmlApplicationEngine engine;
+        EngineSetup::prepare(engine);
+        engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Veyra/app/Main.qml")));
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        QVERIFY(window);
+        window->resize(1280, 800);
+        QQuickItem *content = window->contentItem();
+        // The splash has moved on (to the sign-in) before the shell is shown.
+        QTRY_VERIFY(root.router().currentRoute() != QStringLiteral("/"));
+
+        root.router().pushAndClear(QStringLiteral("/main"));
+        QTRY_VERIFY(findVisible(content, QStringLiteral("desktopContent")));
+        QVERIFY(root.router().push(route, properties));
+        QQuickItem *pages = nullptr;
+        QTRY_VERIFY((pages = findVisible(content, QStringLiteral("shellPages"))) != nullptr);
+        QQuickItem *sidebar = findVisible(content, QStringLiteral("sidebar"));
+        QVERIFY2(sidebar, "the sidebar stays beside a pushed page");
+        QVERIFY(!findVisible(content, QStringLiteral("desktopContent")));
+        QQuickItem *back = nullptr;
+        QTRY_VERIFY((back = findVisible(content, QStringLiteral("scaffoldBackButton"))) != nullptr);
+
+        const QRectF page = windowRect(pages);
+        const QRectF area(windowRect(sidebar).right() + 1, 0, 1280 - windowRect(sidebar).right() - 1, 800);
+        QVERIFY2(page.width() <= 880 && page.width() >= 860, qPrintable(QString::number(page.width())));
+        QVERIFY(page.left() >= area.left());
+        QVERIFY(page.right() <= area.right());
+        QVERIFY(qAbs((page.left() - area.left()) - (area.right() - page.right())) <= 1); // centred
+        QVERIFY(windowRect(back).left() >= page.left());
+        QCOMPARE(findVisible(content, QStringLiteral("scaffoldTitle"))->property("font").value<QFont>().pixelSize(), 24);
+
+        // Back: the route is gone and the destination shows again.
+        QVERIFY(root.router().pop());
+        QCOMPARE(root.router().currentRoute(), QStringLiteral("/main"));
+        QTRY_VERIFY(findVisible(content, QStringLiteral("desktopContent")));
+        QTRY_VERIFY(!findVisible(content, QStringLiteral("shellPages")));
+
+        // Compact: the page covers the window, as before.
+        window->resize(400, 800);
+        QVERIFY(root.router().push(route, properties));
+        QTRY_VERIFY((pages = findVisible(content, QStringLiteral("shellPages"))) != nullptr);
+        QTRY_COMPARE(windowRect(pages), QRectF(0, 0, 400, 800));
     }
 
     void engineLoadsOnlyTheApplicationsFiles_data()

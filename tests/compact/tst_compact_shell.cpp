@@ -1,5 +1,6 @@
 #include "app/app_scope.h"
 #include "app/message_bar.h"
+#include "app/proxy_failure_message.h"
 #include "components/leaflet_map_card.h"
 #include "components/shadow_image_provider.h"
 #include "dashboard_fixture.h"
@@ -98,7 +99,11 @@ public:
             qWarning("the test window did not become active; key presses may go nowhere");
         settle();
     }
-    ~View() { root.reset(); }
+    ~View()
+    {
+        messageBar.reset();
+        root.reset();
+    }
 
     // By object name: declared objects, then the item tree (delegates and
     // popups have no QObject parent in it).
@@ -133,10 +138,23 @@ public:
         settle();
     }
     MessageBar *bar() { return MessageBar::instance(); }
+    // The window's message bar over the view, as the main window lays it.
+    bool addMessageBar()
+    {
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/qt/qml/Veyra/app/MessageBarView.qml")));
+        messageBar.reset(qobject_cast<QQuickItem *>(component.create()));
+        if (!messageBar) {
+            qWarning().noquote() << component.errorString();
+            return false;
+        }
+        messageBar->setParentItem(window.contentItem());
+        return true;
+    }
 
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
+    std::unique_ptr<QQuickItem> messageBar;
 };
 
 QString text(QObject *item)
@@ -326,8 +344,9 @@ private Q_SLOTS:
         QTRY_VERIFY(client.state.connected());
     }
 
-    // A long failure stays readable in the status line: up to four lines, then an ellipsis.
-    void longFailureWrapsInTheStatusLine()
+    // A long failure reads as one sentence in the status line and the bar;
+    // its code and the core's output wait behind 详情.
+    void longFailureReadsAsOneSentence()
     {
         CompactClient client(threeNodes(closedPort()));
         QString output;
@@ -339,11 +358,143 @@ private Q_SLOTS:
         runSync(client.state.loadNodes());
         runSync(view.find<ConnectControlsController>(QStringLiteral("connectControls"))->startTask());
         view.settle();
+        const QString sentence = QStringLiteral("启动代理失败：Orlivo-Core 启动后立即退出。");
         auto *status = view.find(QStringLiteral("homeStatusText"));
-        QVERIFY(text(status).startsWith(QStringLiteral("启动代理失败 [CORE_EXITED]")));
-        QCOMPARE(status->property("lineCount").toInt(), 4);
-        QVERIFY(status->property("truncated").toBool());
-        QCOMPARE(view.bar()->text(), client.state.proxyErrorText());
+        QCOMPARE(text(status), sentence);
+        QCOMPARE(status->property("maximumLineCount").toInt(), 4);
+        QVERIFY(!status->property("truncated").toBool());
+        QCOMPARE(view.bar()->text(), sentence);
+        QVERIFY(view.bar()->details().startsWith(QStringLiteral("错误代码：CORE_EXITED\n[stdout] core output line 1 ")));
+        QVERIFY(view.bar()->details().contains(QStringLiteral("core output line 24")));
+        QVERIFY(!view.bar()->expanded());
+    }
+
+    // A failure reads as one sentence; the code and the core's lines are the details.
+    void failureSplitsIntoSentenceAndDetails_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("code and output") << "启动代理失败 [CORE_TUN_PERMISSION_DENIED]：Linux TUN 需要 CAP_NET_ADMIN 权限：[stdout] a\n[stderr] b"
+                                         << "启动代理失败：Linux TUN 需要 CAP_NET_ADMIN 权限。"
+                                         << "错误代码：CORE_TUN_PERMISSION_DENIED\n[stdout] a\n[stderr] b";
+        QTest::newRow("code alone") << "启动代理失败 [CORE_START_TIMEOUT]：等待核心启动超时"
+                                    << "启动代理失败：等待核心启动超时。" << "错误代码：CORE_START_TIMEOUT";
+        QTest::newRow("a plain sentence") << "节点不可达: 127.0.0.1:9" << "节点不可达: 127.0.0.1:9" << "";
+        QTest::newRow("lines without a code") << "启动代理失败，请稍后重试\nline 2\nline 3"
+                                              << "启动代理失败，请稍后重试" << "line 2\nline 3";
+        QTest::newRow("markup stays text") << "启动代理失败 [X]：<b>a</b>：<img src=x>" << "启动代理失败：<b>a</b>。"
+                                           << "错误代码：X\n<img src=x>";
+    }
+
+    void failureSplitsIntoSentenceAndDetails()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, summary);
+        QFETCH(QString, details);
+        const ProxyFailureMessage::Parts parts = ProxyFailureMessage::split(message);
+        QCOMPARE(parts.summary, summary);
+        QCOMPARE(parts.details, details);
+    }
+
+    // At 400 × 700 start and stop lie whole in the window above the tabs
+    // without scrolling, connected or not: the map gives up height first.
+    void actionRowStaysAboveTheTabs_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("connect");
+        QTest::newRow("400x700") << QSize(400, 700) << false;
+        QTest::newRow("400x700 connected") << QSize(400, 700) << true;
+        QTest::newRow("400x560 connected") << QSize(400, 560) << true;
+        QTest::newRow("719x900") << QSize(719, 900) << false;
+    }
+
+    void actionRowStaysAboveTheTabs()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, connect);
+        CompactClient client(threeNodes(closedPort()));
+        client.state.setProxyMode(AppState::kDirectMode);
+        View view(kMainShellUrl, client.state, size);
+        runSync(client.state.loadNodes());
+        if (connect)
+            runSync(client.state.setConnected(true));
+        QTRY_COMPARE(view.find(QStringLiteral("runtimeArea"))->height() > 0, connect);
+        view.settle();
+        const qreal tabsTop = view.find(QStringLiteral("bottomNav"))->mapToScene(QPointF(0, 0)).y();
+        QVERIFY(tabsTop < size.height());
+        for (const char *name : {"homeStartButton", "homeStopButton"}) {
+            QQuickItem *button = view.find(QString::fromLatin1(name));
+            QVERIFY(button && button->isVisible());
+            const QRectF rect = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+            QVERIFY2(rect.top() >= 0 && rect.bottom() <= tabsTop && rect.left() >= 0 && rect.right() <= size.width(),
+                     qPrintable(QStringLiteral("%1 at %2..%3, tabs at %4").arg(QString::fromLatin1(name)).arg(rect.top()).arg(rect.bottom()).arg(tabsTop)));
+        }
+        QCOMPARE(view.find(QStringLiteral("homeFlick"))->property("contentY").toReal(), 0.0);
+        // At 700 the rest fits as well: the map shrank instead.
+        if (size == QSize(400, 700)) {
+            QQuickItem *pill = view.find(QStringLiteral("proxyModePill"));
+            QQuickItem *row = view.find(QStringLiteral("homeActionRow"));
+            QVERIFY(pill->mapToScene(QPointF(0, pill->height())).y() <= row->mapToScene(QPointF(0, 0)).y());
+        }
+    }
+
+    // However long the failure and whether its details are open, the bar
+    // never lies over 启动 or 关闭, in either shell.
+    void failureBarLeavesStartAndStopFree_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("compact") << kMainShellUrl << QSize(400, 700) << false << "homeStartButton" << "homeStopButton";
+        QTest::newRow("compact, details open") << kMainShellUrl << QSize(400, 700) << true << "homeStartButton" << "homeStopButton";
+        QTest::newRow("desktop") << kDesktopShellUrl << QSize(1280, 800) << false << "startButton" << "stopButton";
+        QTest::newRow("desktop, details open") << kDesktopShellUrl << QSize(1280, 800) << true << "startButton" << "stopButton";
+        QTest::newRow("desktop stacked, details open") << kDesktopShellUrl << QSize(900, 700) << true << "startButton" << "stopButton";
+    }
+
+    void failureBarLeavesStartAndStopFree()
+    {
+        QFETCH(QString, url);
+        QFETCH(QSize, size);
+        QFETCH(bool, open);
+        QFETCH(QString, start);
+        QFETCH(QString, stop);
+        CompactClient client(threeNodes(closedPort()));
+        QString output;
+        for (int line = 1; line <= 40; ++line)
+            output += QStringLiteral("[stdout] core output line %1: a path /var/lib/orlivo/core/%1 and more\n").arg(line);
+        client.controller.failWith = output;
+        client.state.setProxyMode(AppState::kDirectMode);
+        View view(url, client.state, size);
+        QVERIFY(view.addMessageBar());
+        runSync(client.state.loadNodes());
+        view.settle();
+        runSync(client.state.setConnected(true));
+        view.settle();
+        QVERIFY(view.bar()->shown());
+        QVERIFY(!view.bar()->details().isEmpty());
+        if (open) {
+            view.bar()->setExpanded(true);
+            QVERIFY(view.bar()->expanded());
+        }
+        view.settle();
+        QTest::qWait(200); // the bar slides in
+        view.settle();
+        QQuickItem *bar = view.find(QStringLiteral("messageBar"));
+        QVERIFY(bar && bar->isVisible());
+        const QRectF barRect = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        QVERIFY(barRect.top() >= 0 && barRect.bottom() <= size.height());
+        for (const QString &name : {start, stop}) {
+            QQuickItem *button = view.find(name);
+            QVERIFY(button && button->isVisible());
+            const QRectF rect = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+            QVERIFY2(!barRect.intersects(rect), qPrintable(QStringLiteral("the bar (%1..%2) covers %3 (%4..%5)")
+                .arg(barRect.top()).arg(barRect.bottom()).arg(name).arg(rect.top()).arg(rect.bottom())));
+        }
+        view.bar()->hide();
     }
 
     // Without nodes the start button is inert and the card says so; stop still stops.

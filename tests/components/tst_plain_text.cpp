@@ -1,7 +1,10 @@
 // Text from outside (panel, core, user) is shown as text: every Text or Label
 // of the shipped views whose text is not a fixed literal sets PlainText, so
-// that markup (`<b>`, `<img src=…>`) is neither styled nor fetched.
+// that markup (`<b>`, `<img src=…>`) is neither styled nor fetched. A tooltip
+// draws its text as rich text unless it brings its own plain content: the
+// attached one takes literals only, a ToolTip element brings its contentItem.
 #include <QDirIterator>
+#include <algorithm>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -63,15 +66,40 @@ QList<int> richTextElements(const QString &source)
     // Kept out of raw strings: moc does not read them.
     static const QRegularExpression element(QStringLiteral("(?<![\\w.])(Text|Label)\\s*\\{"));
     static const QRegularExpression literalText(QStringLiteral("(^|[;\\s])text:\\s*\"[^\"\\\\]*\"\\s*(;|\\n|$)"));
+    static const QRegularExpression plainFormat(QStringLiteral("(^|[;\\s])textFormat:\\s*Text\\.PlainText\\s*(;|\\n|$)"));
     QList<int> lines;
     for (auto it = element.globalMatch(source); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         const qsizetype open = match.capturedEnd() - 1;
         const QString own = ownLevel(source.mid(open + 1, blockEnd(source, open) - open - 2));
-        if (own.contains(QStringLiteral("textFormat")) || literalText.match(own).hasMatch())
+        if (plainFormat.match(own).hasMatch() || literalText.match(own).hasMatch())
             continue;
         lines << int(source.left(match.capturedStart()).count(u'\n')) + 1;
     }
+    return lines;
+}
+
+// The line numbers of tooltips that may show outside text as rich text: an
+// attached tooltip bound to anything but a literal, a ToolTip element without
+// a contentItem of its own (whose Text the rule above checks).
+QList<int> richToolTips(const QString &source)
+{
+    static const QRegularExpression attached(QStringLiteral("ToolTip\\.text:\\s*+(?!\"[^\"\\\\]*\"\\s*(;|\\n|$))"));
+    static const QRegularExpression element(QStringLiteral("(?<![\\w.])ToolTip\\s*\\{"));
+    static const QRegularExpression ownContent(QStringLiteral("(^|[;\\s])contentItem:"));
+    QList<int> lines;
+    for (auto it = attached.globalMatch(source); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        lines << int(source.left(match.capturedStart()).count(u'\n')) + 1;
+    }
+    for (auto it = element.globalMatch(source); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const qsizetype open = match.capturedEnd() - 1;
+        const QString own = ownLevel(source.mid(open + 1, blockEnd(source, open) - open - 2));
+        if (!ownContent.match(own).hasMatch())
+            lines << int(source.left(match.capturedStart()).count(u'\n')) + 1;
+    }
+    std::sort(lines.begin(), lines.end());
     return lines;
 }
 
@@ -95,13 +123,26 @@ private Q_SLOTS:
         QTest::newRow("format of a nested text only") << "Text { text: a; Text { textFormat: Text.PlainText; text: b } }" << 1;
         QTest::newRow("label") << "Label { text: name }" << 1;
         QTest::newRow("not an element") << "Item { property Text t; RichText { text: x } }" << 0;
+        QTest::newRow("styled text") << "Text { textFormat: Text.StyledText; text: model.subject }" << 1;
+        QTest::newRow("auto text") << "Text { textFormat: Text.AutoText; text: model.subject }" << 1;
+        QTest::newRow("rich text") << "Label { textFormat: Text.RichText; text: name }" << 1;
+        QTest::newRow("plain in a nested block only")
+            << "Text { text: a; font { family: \"x\" } Text { textFormat: Text.PlainText } }" << 1;
+        QTest::newRow("tooltip with a literal") << "Button { ToolTip.text: \"刷新节点\"; ToolTip.visible: hovered }" << 0;
+        QTest::newRow("tooltip bound to outside text") << "Text {\n textFormat: Text.PlainText\n ToolTip.text: fullText\n}" << 1;
+        QTest::newRow("tooltip joined with outside text") << "Item { ToolTip.text: \"错误：\" + error }" << 1;
+        QTest::newRow("tooltip element, stock content") << "Item { ToolTip { text: error } }" << 1;
+        QTest::newRow("tooltip element, plain content")
+            << "ToolTip { id: t; contentItem: Text { textFormat: Text.PlainText; text: t.text } }" << 0;
+        QTest::newRow("tooltip element, rich content")
+            << "ToolTip { id: t; contentItem: Text { text: t.text } }" << 1;
     }
 
     void scannerFindsWhatItShould()
     {
         QFETCH(QString, qml);
         QFETCH(int, found);
-        QCOMPARE(richTextElements(qml).size(), found);
+        QCOMPARE(richTextElements(qml).size() + richToolTips(qml).size(), found);
     }
 
     void everyViewShowsOutsideTextPlain_data()
@@ -123,11 +164,12 @@ private Q_SLOTS:
         QFETCH(QString, file);
         QFile qml(file);
         QVERIFY(qml.open(QIODevice::ReadOnly));
-        const QList<int> lines = richTextElements(QString::fromUtf8(qml.readAll()));
+        const QString source = QString::fromUtf8(qml.readAll());
+        const QList<int> lines = richTextElements(source) + richToolTips(source);
         QStringList where;
         for (const int line : lines)
             where << QString::number(line);
-        QVERIFY2(lines.isEmpty(), qPrintable(QStringLiteral("no textFormat at line ") + where.join(QStringLiteral(", "))));
+        QVERIFY2(lines.isEmpty(), qPrintable(QStringLiteral("rich text possible at line ") + where.join(QStringLiteral(", "))));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "components/leaflet_vector_painter.h"
+#include "models/node_inference.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -106,9 +107,11 @@ private Q_SLOTS:
         QTest::newRow("2.1 high") << 2.1 << false << "HK" << false;
         QTest::newRow("2.5 high") << 2.5 << false << "HK" << true;
         QTest::newRow("2.5 middle") << 2.5 << false << "MY" << false;
-        QTest::newRow("3.0 middle") << 3.0 << false << "MY" << true;
-        QTest::newRow("3.0 other") << 3.0 << false << "XX" << false;
-        QTest::newRow("3.4 other") << 3.4 << false << "XX" << true;
+        QTest::newRow("3.0 middle") << 3.0 << false << "KE" << true;
+        QTest::newRow("3.0 other") << 3.0 << false << "IS" << false;
+        QTest::newRow("3.4 other") << 3.4 << false << "IS" << true;
+        QTest::newRow("3.4 placeholder") << 3.4 << false << "XX" << false;
+        QTest::newRow("5 placeholder") << 5.0 << false << "XX" << false;
         QTest::newRow("3.4 city") << 3.4 << false << "US-NY" << false;
         QTest::newRow("4.1 city") << 4.1 << false << "US-NY" << false;
         QTest::newRow("4.2 city") << 4.2 << false << "US-NY" << true;
@@ -128,13 +131,94 @@ private Q_SLOTS:
         const _LeafletVectorPainter painter = painterFor(s);
         const MapScene scene = painter.scene();
         QCOMPARE(labelled(scene).count(iso) == 1, shown);
-        if (shown && iso == QLatin1String("XX")) {
-            const auto label = std::find_if(scene.labels.begin(), scene.labels.end(), [](const auto &l) { return l.iso == "XX"; });
-            QCOMPARE(label->text, QStringLiteral("Unknown"));
+        if (shown && iso == QLatin1String("IS")) {
+            const auto label = std::find_if(scene.labels.begin(), scene.labels.end(), [](const auto &l) { return l.iso == "IS"; });
+            QCOMPARE(label->text, QStringLiteral("Iceland"));
             QCOMPARE(label->box.size(), QSizeF(76, 20));
-            QCOMPARE(label->box.bottom(), painter._projectAbsolute({38, 80}).y()); // standing on the anchor
+            QCOMPARE(label->box.bottom(), painter._projectAbsolute({64.1, -21.9}).y()); // standing on the anchor
             QCOMPARE(label->pixelSize, 8);
         }
+    }
+
+    // No two labels the painter placed overlap, and no node marker lies on a
+    // label, at any zoom from 1.5 to 5, over the panel simulator's nodes
+    // (several per country), whichever node is selected and wherever the
+    // camera looks; the placeholder anchor is never labelled.
+    void labelsNeverCollide_data()
+    {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<bool>("lightweight");
+        const QList<std::pair<const char *, GeoPoint>> centres{
+            {"asia", {35.0, 105.0}}, {"europe", {50.0, 8.0}}, {"americas", {35.0, -95.0}}, {"hong kong", {22.3, 114.2}}};
+        for (double zoom = 1.5; zoom <= 5.0001; zoom += 0.25) {
+            for (const auto &[name, centre] : centres) {
+                QTest::addRow("%.2f %s", zoom, name) << zoom << centre.latitude << centre.longitude << false;
+                if (zoom == 2.5 || zoom == 4.5)
+                    QTest::addRow("%.2f %s moving", zoom, name) << zoom << centre.latitude << centre.longitude << true;
+            }
+        }
+    }
+
+    void labelsNeverCollide()
+    {
+        QFETCH(double, zoom);
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        QFETCH(bool, lightweight);
+        const GeoPoint center{latitude, longitude};
+        // The simulator's node names, as the panel lists them.
+        const QStringList names{
+            "香港 01 | IPLC", "Hong Kong 02", "日本 东京 01", "Japan Osaka 02", "台湾 台北", "Singapore 01", "韩国 首尔",
+            "美国 洛杉矶 01", "United States San Jose", "Canada Toronto", "巴西 圣保罗", "德国 法兰克福", "London UK",
+            "United Kingdom 伦敦 02", "法国 巴黎", "Netherlands Amsterdam", "Russia Moscow", "俄罗斯 莫斯科 02",
+            "土耳其 伊斯坦布尔", "Australia Sydney", "澳大利亚 悉尼 02", "迪拜 阿联酋", "印度 孟买", "越南 胡志明",
+            "中国 深圳 中转", "备用线路 B", "实验节点"};
+        MapNodeList nodes;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            nodes.push_back({QString::number(i + 1), NodeInference::isoFromName(names[i]), int(20 * i)});
+        for (const std::optional<QString> &selected : {std::optional<QString>(), std::optional<QString>("2"), std::optional<QString>("16")}) {
+            Scenario s;
+            s.zoom = zoom;
+            s.center = center;
+            s.lightweight = lightweight;
+            s.nodes = nodes;
+            s.selected = selected;
+            const MapScene scene = painterFor(s).scene();
+            for (size_t i = 0; i < scene.labels.size(); ++i) {
+                const auto &label = scene.labels[i];
+                QVERIFY(label.iso != QLatin1String("XX"));
+                for (size_t j = i + 1; j < scene.labels.size(); ++j)
+                    QVERIFY2(!label.box.intersects(scene.labels[j].box),
+                             qPrintable(label.text + " overlaps " + scene.labels[j].text));
+                for (const auto &node : scene.nodes) {
+                    const double r = node.selected ? 14 : 5; // the selected node's halo
+                    const QRectF marker(node.center.x() - r, node.center.y() - r, 2 * r, 2 * r);
+                    QVERIFY2(!label.box.intersects(marker), qPrintable(label.text + " under node " + node.nodeId));
+                }
+            }
+        }
+    }
+
+    // A label that would collide gives way to the higher priority: at 2.5
+    // the top anchors are all named, and a node on an anchor lifts its label.
+    void collidingLabelsGiveWayByPriority()
+    {
+        Scenario s;
+        s.zoom = 2.5;
+        const MapScene bare = painterFor(s).scene();
+        for (const char *top : {"CN", "IN", "JP"})
+            QVERIFY2(labelled(bare).count(QString::fromLatin1(top)), top);
+        s.nodes = {{"1", "HK", 10}};
+        s.selected = "1";
+        const _LeafletVectorPainter painter = painterFor(s);
+        const MapScene scene = painter.scene();
+        const auto hk = std::find_if(scene.labels.begin(), scene.labels.end(), [](const auto &l) { return l.iso == "HK"; });
+        if (hk != scene.labels.end()) // named above or below its marker, never under it
+            QVERIFY(qAbs(hk->box.center().y() - painter._projectAbsolute(GeoHelpers::coordForIso("HK")).y()) >= 14 + 10);
+        for (const char *top : {"CN", "IN", "JP"})
+            QVERIFY2(labelled(scene).count(QString::fromLatin1(top)), top);
     }
 
     // Point steps of the land by zoom and mode: a ring of 101 points keeps

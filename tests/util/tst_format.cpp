@@ -66,6 +66,16 @@ private Q_SLOTS:
         QVERIFY(!Format::formatDate(std::numeric_limits<qint64>::max()));
         QVERIFY(!Format::formatDate(std::numeric_limits<qint64>::min()));
     }
+
+    // A message's time: the date, a blank, hours and minutes in local time.
+    void dateTimes()
+    {
+        QVERIFY(!Format::formatDateTime(std::nullopt));
+        QVERIFY(!Format::formatDateTime(0));
+        const qint64 at = QDateTime(QDate(2025, 3, 7), QTime(9, 5, 59), Qt::LocalTime).toSecsSinceEpoch();
+        QCOMPARE(Format::formatDateTime(at), QStringLiteral("2025-03-07 09:05"));
+        QVERIFY(!Format::formatDateTime(std::numeric_limits<qint64>::max()));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFormat)

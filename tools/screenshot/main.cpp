@@ -4,6 +4,7 @@
 //                    [--login email:password]
 //                    [--set objectName.property=value ...]
 //                    [--prop name=value ...] [--invoke objectName.method[=number] ...]
+//                    [--later objectName.method[=number] ...]
 // With VEYRA_API_BASE_URLS pointing at a panel simulator, screens show its data.
 // --login signs in first and loads the profile, nodes and plans, as the shell would;
 // --prop hands properties to the route's screen.
@@ -86,6 +87,11 @@ bool invoke(QQuickWindow *window, const QString &call)
     return QMetaObject::invokeMethod(target, method.constData(), Q_ARG(double, call.mid(equals + 1).toDouble()));
 }
 
+bool isShellPage(const QString &route)
+{
+    return route != QLatin1String("/") && route != QLatin1String("/login") && route != QLatin1String("/main");
+}
+
 // Signs in, then starts the loads the desktop shell starts, then `then`.
 QCoro::Task<> signIn(AppState &state, QString email, QString password, std::function<void()> then)
 {
@@ -118,6 +124,7 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("wait"), QStringLiteral("Milliseconds to wait before grabbing."), QStringLiteral("ms"), QStringLiteral("1500")});
     parser.addOption({QStringLiteral("set"), QStringLiteral("Set objectName.property=value after loading."), QStringLiteral("assignment")});
     parser.addOption({QStringLiteral("invoke"), QStringLiteral("Call objectName.method[=number] after the settings."), QStringLiteral("call")});
+    parser.addOption({QStringLiteral("later"), QStringLiteral("Call objectName.method[=number] shortly before the grab (after what --invoke started)."), QStringLiteral("call")});
     parser.addOption({QStringLiteral("login"), QStringLiteral("Sign in first (development accounts only)."), QStringLiteral("email:password")});
     parser.addOption({QStringLiteral("prop"), QStringLiteral("Property name=value of the route's screen."), QStringLiteral("assignment")});
     parser.process(app);
@@ -156,13 +163,27 @@ int main(int argc, char *argv[])
     int status = 0;
     const int wait = parser.value(QStringLiteral("wait")).toInt();
     const auto showAndGrab = [&] {
-        root.router().pushAndClear(parser.value(QStringLiteral("route")), properties);
+        // A page pushed in the client is pushed over the signed-in shell, and
+        // drawn the way the running client shows it (beside the sidebar when wide).
+        const QString route = parser.value(QStringLiteral("route"));
+        if (isShellPage(route)) {
+            root.router().pushAndClear(QStringLiteral("/main"));
+            root.router().push(route, properties);
+        } else {
+            root.router().pushAndClear(route, properties);
+        }
         QTimer::singleShot(wait / 2, &app, [&] {
             for (const QString &assignment : parser.values(QStringLiteral("set"))) {
                 if (!applySetting(window, assignment))
                     qWarning().noquote() << "cannot apply" << assignment;
             }
             for (const QString &call : parser.values(QStringLiteral("invoke"))) {
+                if (!invoke(window, call))
+                    qWarning().noquote() << "cannot invoke" << call;
+            }
+        });
+        QTimer::singleShot(wait * 85 / 100, &app, [&] {
+            for (const QString &call : parser.values(QStringLiteral("later"))) {
                 if (!invoke(window, call))
                     qWarning().noquote() << "cannot invoke" << call;
             }

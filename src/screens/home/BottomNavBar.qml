@@ -37,7 +37,7 @@ Item {
         Rectangle {
             anchors { left: parent.left; right: parent.right; top: parent.top }
             height: 1
-            color: Theme.dark ? Theme.divider : "#173C3C50"
+            color: Theme.divider
         }
     }
 
@@ -71,7 +71,7 @@ Item {
                     anchors.centerIn: parent
                     width: Math.min(parent.width - 8, 72)
                     height: parent.height - 10
-                    radius: 14
+                    radius: Theme.radiusControl
                     color: "transparent"
                     border.width: item.activeFocus ? 2 : 0
                     border.color: Theme.primary

@@ -41,6 +41,13 @@ RowLayout {
         }
     }
 
+    // Messages find room beside these rather than over them.
+    Component.onCompleted: {
+        MessageBar.keepClear(startButton)
+        MessageBar.keepClear(connecting)
+        MessageBar.keepClear(stopButton)
+    }
+
     Connections {
         target: controller
         function onStartingChanged() {

@@ -13,7 +13,7 @@ RowLayout {
 
     BrandIcon {
         size: 44
-        radius: 14
+        radius: Theme.radiusControl
         Layout.alignment: Qt.AlignTop
     }
 
@@ -42,7 +42,7 @@ RowLayout {
                 width: 8
                 height: 8
                 radius: 4
-                color: status.connected ? Theme.primary : "#8E8E93"
+                color: status.connected ? Theme.primary : Theme.idleMark
                 Behavior on color { ColorAnimation { duration: 200 } }
                 Accessible.ignored: true
             }
@@ -53,7 +53,7 @@ RowLayout {
                 x: 16
                 width: parent.width - x
                 text: status.statusText
-                color: Theme.dark ? Theme.bodyText : "#6B6B70"
+                color: Theme.mutedText
                 font.pixelSize: 13
                 wrapMode: Text.Wrap
                 maximumLineCount: status.connected ? 2 : 4

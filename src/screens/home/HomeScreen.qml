@@ -32,14 +32,21 @@ FocusScope {
         }
     }
 
+    // The map gives up height first, so that the rest fits above the action row
+    // without scrolling where it can.
+    readonly property real restHeight: header.implicitHeight + nodeCard.implicitHeight + runtimeArea.height
+        + modePill.implicitHeight + (heldNotice.visible ? heldNotice.implicitHeight + 12 : 0) + 20 + 20 + 16 + 8 + 16
+
     Flickable {
         id: flick
         objectName: "homeFlick"
-        anchors.fill: parent
+        anchors { left: parent.left; right: parent.right; top: parent.top; bottom: actionRow.top }
         contentWidth: width
-        contentHeight: column.implicitHeight + 8 + 100
+        contentHeight: column.implicitHeight + 8 + 16
         clip: true
-        // Always pullable, also when the content is short.
+        // Always pullable, also when the content is short (or, the map
+        // having given up height, exactly as tall as the view).
+        flickableDirection: Flickable.VerticalFlick
         boundsBehavior: Flickable.DragOverBounds
         boundsMovement: Flickable.FollowBoundsBehavior
         ScrollBar.vertical: ScrollBar {}
@@ -65,6 +72,7 @@ FocusScope {
             spacing: 0
 
             HomeHeader {
+                id: header
                 Layout.fillWidth: true
             }
 
@@ -72,11 +80,12 @@ FocusScope {
                 objectName: "homeMapCard"
                 Layout.fillWidth: true
                 Layout.topMargin: 20
-                Layout.preferredHeight: implicitHeight
+                Layout.preferredHeight: Math.max(140, Math.min(implicitHeight, flick.height - screen.restHeight))
                 backdrop: Theme.backgroundMiddle
             }
 
             AsyncView {
+                id: nodeCard
                 objectName: "homeNodeCard"
                 Layout.fillWidth: true
                 Layout.topMargin: 20
@@ -99,13 +108,8 @@ FocusScope {
                 }
             }
 
-            ConnectControls {
-                id: connectControls
-                Layout.fillWidth: true
-                Layout.topMargin: 20
-            }
-
             NetworkHeldNotice {
+                id: heldNotice
                 Layout.fillWidth: true
                 Layout.topMargin: 12
                 visible: AppScope.state !== null && AppScope.state.networkHeld
@@ -149,12 +153,26 @@ FocusScope {
             }
 
             ProxyModePill {
+                id: modePill
                 objectName: "proxyModePill"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 16
                 mode: proxyMode.proxyMode
                 onTapped: modeSheet.openWith(proxyMode.proxyMode)
             }
+        }
+    }
+
+    // Start and stop stay in view above the tabs, whatever scrolls above them.
+    Item {
+        id: actionRow
+        objectName: "homeActionRow"
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: connectControls.implicitHeight + 24
+
+        ConnectControls {
+            id: connectControls
+            anchors { left: parent.left; right: parent.right; leftMargin: 18; rightMargin: 18; verticalCenter: parent.verticalCenter }
         }
     }
 

@@ -65,7 +65,7 @@ SectionCard {
                         textFormat: Text.PlainText
                         objectName: "nodeCardLatency"
                         text: NodeDisplay.latencyLabel(card.latencyMs)
-                        color: Theme.latencyColor(card.latencyMs, Theme.dark)
+                        color: Theme.latencyTextColor(card.latencyMs, Theme.dark)
                         font.pixelSize: 12
                         font.weight: Font.DemiBold
                         Accessible.role: Accessible.StaticText

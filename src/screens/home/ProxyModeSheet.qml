@@ -92,7 +92,7 @@ BottomSheet {
                     anchors.fill: parent
                     anchors.leftMargin: 8
                     anchors.rightMargin: 8
-                    radius: 14
+                    radius: Theme.radiusControl
                     color: mouse.containsMouse ? Theme.mutedSurface : "transparent"
                     border.width: row.activeFocus ? 2 : 0
                     border.color: Theme.primary

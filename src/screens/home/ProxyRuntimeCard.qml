@@ -53,7 +53,7 @@ SectionCard {
         Layout.preferredHeight: 38
         Layout.leftMargin: 10
         Layout.rightMargin: 10
-        color: Theme.dark ? Theme.divider : "#173C3C50"
+        color: Theme.divider
         Accessible.ignored: true
     }
 }

@@ -1,3 +1,4 @@
+#include "app/proxy_failure_message.h"
 #include "screens/home/home_selectors.h"
 
 #include "api/api_exception.h"
@@ -12,7 +13,8 @@ _HomeStatusSnapshot _HomeStatusSnapshot::from(const AppState &state)
     if (state.reconnectAttempt() > 0)
         return {false, state.reconnectStatusText()};
     const std::optional<QString> &error = state.proxyError();
-    return {false, error && !error->isEmpty() ? *error : QStringLiteral("未连接")};
+    // The readable sentence; the code and the core's lines are in the message bar's details.
+    return {false, error && !error->isEmpty() ? ProxyFailureMessage::split(*error).summary : QStringLiteral("未连接")};
 }
 
 _ConnectSnapshot _ConnectSnapshot::from(const AppState &state)

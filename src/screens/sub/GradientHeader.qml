@@ -10,7 +10,7 @@ Rectangle {
     property string subtitle
 
     implicitHeight: column.implicitHeight + 40
-    radius: 24
+    radius: Theme.radiusCard
     gradient: Gradient {
         orientation: Gradient.Horizontal
         GradientStop { position: 0; color: Theme.primary }

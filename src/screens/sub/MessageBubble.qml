@@ -19,10 +19,12 @@ Item {
         id: frame
         anchors.right: bubble.isMe ? parent.right : undefined
         anchors.left: bubble.isMe ? undefined : parent.left
-        width: Math.min(320, bubble.width, content.implicitWidth + 28)
+        // At most 70 % of the conversation (320 on a phone-wide window).
+        readonly property real maxWidth: Math.min(bubble.width, Math.max(320, bubble.width * 0.7))
+        width: Math.min(maxWidth, content.implicitWidth + 28)
         implicitHeight: content.implicitHeight + 20
-        radius: 16
-        color: bubble.isMe ? Theme.primaryTint : Theme.surface
+        radius: Theme.radiusControl
+        color: bubble.isMe ? Theme.primaryTint : Theme.card
         border.width: 1
         border.color: Theme.divider
 
@@ -49,7 +51,7 @@ Item {
                 textFormat: Text.PlainText
                 horizontalAlignment: bubble.isMe ? Text.AlignRight : Text.AlignLeft
                 Layout.fillWidth: true
-                Layout.maximumWidth: 320 - 28
+                Layout.maximumWidth: frame.maxWidth - 28
             }
             Text {
                 textFormat: Text.PlainText

@@ -21,7 +21,8 @@ ColumnLayout {
     signal pay()
     signal cancel()
 
-    readonly property color statusColor: status === 0 ? "#B9730A" : status === 3 ? Theme.accent : "#9A9AA0"
+    // Paid in the success green (the fast-latency class colour of the variant).
+    readonly property color statusColor: status === 0 ? "#B9730A" : status === 3 ? Theme.latencyTextColor(0, Theme.dark) : Theme.faintText
 
     spacing: 10
 
@@ -34,7 +35,7 @@ ColumnLayout {
         Rectangle {
             implicitWidth: 40
             implicitHeight: 40
-            radius: 12
+            radius: Theme.radiusControl
             color: Theme.primaryTint
             Icon {
                 anchors.centerIn: parent
@@ -61,7 +62,7 @@ ColumnLayout {
                 textFormat: Text.PlainText
                 objectName: "orderDetail"
                 text: row.detail
-                color: Theme.hintText
+                color: Theme.faintText
                 font.pixelSize: 12
                 elide: Text.ElideRight
                 Layout.fillWidth: true

@@ -79,7 +79,7 @@ SectionCard {
 
                     Rectangle {
                         anchors.fill: parent
-                        radius: 14
+                        radius: Theme.radiusControl
                         color: parent.activeFocus ? Theme.mutedSurface : "transparent"
                     }
                     RowLayout {
@@ -103,7 +103,7 @@ SectionCard {
                         Icon {
                             glyph: entry.checked ? CommerceStyle.radioChecked : CommerceStyle.radioUnchecked
                             size: 22
-                            color: entry.checked ? Theme.primary : "#9A9AA0"
+                            color: entry.checked ? Theme.primary : Theme.idleMark
                         }
                     }
                     MouseArea {

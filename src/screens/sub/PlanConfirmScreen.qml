@@ -146,7 +146,7 @@ SubScaffold {
             Accessible.name: "优惠码（可选）"
             background: Rectangle {
                 implicitHeight: 44
-                radius: 14
+                radius: Theme.radiusControl
                 color: Theme.mutedSurface
                 border.width: coupon.activeFocus ? 2 : 0
                 border.color: Theme.primary

@@ -26,58 +26,41 @@ AppBackground {
         anchors.fill: parent
         spacing: 0
 
+        // The one page header: the main pages' title (24, bold) after a round back button.
         RowLayout {
             Layout.fillWidth: true
-            Layout.preferredHeight: 56
-            Layout.leftMargin: scaffold.embedded ? 18 : 4
-            spacing: 4
+            Layout.preferredHeight: 64
+            Layout.leftMargin: scaffold.embedded ? 18 : 10
+            spacing: 6
 
-            ToolButton {
+            RoundIconButton {
                 id: back
+                objectName: "scaffoldBackButton"
                 visible: !scaffold.embedded
-                text: Icons.arrowBack
-                font.family: AppFonts.icons
-                font.pixelSize: 20
-                Accessible.name: "返回"
-                ToolTip.visible: hovered
-                ToolTip.text: "返回"
+                glyph: Icons.arrowBack
+                label: "返回"
                 onClicked: Router.pop()
             }
             Text {
+                objectName: "scaffoldTitle"
                 textFormat: Text.PlainText
                 text: scaffold.title
-                font.pixelSize: 17
-                font.weight: Font.DemiBold
+                font.pixelSize: 24
+                font.weight: Font.Bold
                 color: Theme.headlineText
                 elide: Text.ElideRight
                 Layout.fillWidth: true
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            ToolButton {
+            RoundIconButton {
                 id: refreshButton
                 objectName: "scaffoldRefreshButton"
                 visible: scaffold.refreshable
                 enabled: !scaffold.refreshing
                 Layout.rightMargin: 8
-                implicitWidth: 44
-                implicitHeight: 44
-                contentItem: Icon {
-                    glyph: CommerceStyle.refresh
-                    size: 22
-                    color: Theme.headlineText
-                    opacity: refreshButton.enabled ? 1 : 0.4
-                }
-                background: Rectangle {
-                    radius: width / 2
-                    color: refreshButton.down || refreshButton.hovered ? Theme.mutedSurface : "transparent"
-                    border.width: refreshButton.visualFocus ? 2 : 0
-                    border.color: Theme.primary
-                }
-                ToolTip.visible: hovered || visualFocus
-                ToolTip.text: scaffold.refreshLabel
-                Accessible.role: Accessible.Button
-                Accessible.name: scaffold.refreshLabel
+                glyph: CommerceStyle.refresh
+                label: scaffold.refreshLabel
                 onClicked: scaffold.refreshRequested()
             }
         }

@@ -101,6 +101,9 @@ SubScaffold {
                 SectionCard {
                     Layout.fillWidth: true
                     padding: 0
+                    radius: Theme.radiusField
+                    outlined: true
+                    focusShown: replyField.activeFocus
                     implicitHeight: replyField.implicitHeight + 8
                     BorderlessTextArea {
                         id: replyField
@@ -138,51 +141,16 @@ SubScaffold {
         }
     }
 
-    Dialog {
+    // Dismissing the question counts as no.
+    ActionDialog {
         id: confirmClose
         objectName: "confirmCloseDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(360, screen.width - 48)
-        modal: true
         title: "关闭工单"
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        palette.window: Theme.surface
-        palette.windowText: Theme.headlineText
-        palette.button: Theme.mutedSurface
-        palette.buttonText: Theme.headlineText
-        palette.dark: Theme.border
-        palette.mid: Theme.border
-        palette.highlight: Theme.primary
-        property bool answered: false
-        onOpened: answered = false
-        // Dismissing the dialog counts as no.
-        onClosed: if (!answered) controller.answerClose(false)
-
-        Label {
-            width: parent.width
-            text: "关闭后将无法继续回复，确定关闭该工单吗？"
-            wrapMode: Text.Wrap
-            color: Theme.bodyText
-        }
-        footer: DialogButtonBox {
-            Button {
-                text: "取消"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-            Button {
-                text: "关闭工单"
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
-        }
-        onAccepted: {
-            answered = true
-            controller.answerClose(true)
-        }
-        onRejected: {
-            answered = true
-            controller.answerClose(false)
-        }
+        text: "关闭后将无法继续回复，确定关闭该工单吗？"
+        dismissLabel: "取消"
+        confirmLabel: "关闭工单"
+        onConfirmed: controller.answerClose(true)
+        onDismissed: controller.answerClose(false)
     }
 
     Component.onCompleted: controller.load()

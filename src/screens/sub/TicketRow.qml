@@ -24,7 +24,7 @@ FocusScope {
     Rectangle {
         anchors.fill: parent
         anchors.bottomMargin: row.showDivider ? 1 : 0
-        radius: 12
+        radius: Theme.radiusControl
         color: row.activeFocus || mouse.containsMouse ? Theme.primaryTint : "transparent"
     }
     RowLayout {

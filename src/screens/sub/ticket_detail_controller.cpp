@@ -81,7 +81,7 @@ void TicketDetailController::setDetail(AsyncState<TicketItem> detail)
         for (const TicketMessage &message : ticket->messages) {
             rows.append({{QStringLiteral("message"), message.message},
                          {QStringLiteral("isMe"), message.isMe},
-                         {QStringLiteral("date"), Format::formatDate(message.createdAt).value_or(QString())}});
+                         {QStringLiteral("date"), Format::formatDateTime(message.createdAt).value_or(QString())}});
         }
     }
     m_messages.setRows(std::move(rows));

@@ -10,7 +10,9 @@ Rectangle {
     property bool filled: true
     signal activated()
 
-    readonly property color foreground: filled ? Theme.onPrimary : enabled ? Theme.danger : "#9AA0A6"
+    // Disabled: a quiet muted fill with grey ink, readable as a state (white on
+    // a faded primary read at about 2.5:1).
+    readonly property color foreground: !enabled ? Theme.faintText : filled ? Theme.onPrimary : Theme.danger
 
     function trigger() {
         if (enabled)
@@ -18,10 +20,10 @@ Rectangle {
     }
 
     implicitHeight: 48
-    radius: 12
-    color: filled ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, enabled ? 1 : 0.42) : Theme.card
-    border.width: activeFocus ? 2 : filled ? 0 : 1
-    border.color: activeFocus ? Theme.accent : Theme.dark ? Theme.border : "#D5D8DD"
+    radius: height / 2
+    color: !enabled ? Theme.mutedSurface : filled ? Theme.primary : Theme.card
+    border.width: activeFocus ? 2 : filled && enabled ? 0 : 1
+    border.color: activeFocus ? Theme.accent : Theme.dark ? Theme.outline : "#D5D8DD"
     Behavior on color { ColorAnimation { duration: 200 } }
 
     activeFocusOnTab: enabled

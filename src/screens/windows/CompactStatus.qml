@@ -13,7 +13,7 @@ Item {
         anchors.centerIn: parent
         width: 48
         height: 48
-        radius: 14
+        radius: Theme.radiusControl
         color: Theme.card
         border.width: 1
         border.color: Theme.border
@@ -24,7 +24,7 @@ Item {
             anchors.centerIn: parent
             glyph: DesktopIcons.shield
             size: 24
-            color: selector.connected ? Theme.primary : "#9AA0A6"
+            color: selector.connected ? Theme.primary : Theme.idleMark
         }
     }
 }

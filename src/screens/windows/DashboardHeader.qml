@@ -44,7 +44,7 @@ RowLayout {
                 width: 8
                 height: 8
                 radius: 4
-                color: header.connected ? Theme.primary : "#9AA0A6"
+                color: header.connected ? Theme.primary : Theme.idleMark
             }
             Text {
                 textFormat: Text.PlainText
@@ -80,9 +80,10 @@ RowLayout {
             Accessible.name: fullText
 
             HoverHandler { id: noteHover }
-            ToolTip.visible: failed && noteHover.hovered
-            ToolTip.text: fullText
-            ToolTip.delay: 400
+            PlainToolTip {
+                visible: note.failed && noteHover.hovered
+                text: note.fullText
+            }
         }
         ReconnectButton {
             objectName: "dashboardReconnect"
@@ -105,7 +106,7 @@ RowLayout {
         title: "延迟"
         value: NodeDisplay.latencyLabel(header.latencyMs)
         caption: "网络延迟"
-        color: Theme.latencyColor(header.latencyMs, Theme.dark)
+        color: Theme.latencyTextColor(header.latencyMs, Theme.dark)
     }
     MetricCard {
         Layout.fillWidth: true

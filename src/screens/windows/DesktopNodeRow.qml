@@ -14,7 +14,7 @@ Rectangle {
     signal tap()
 
     implicitHeight: 56
-    radius: 10
+    radius: Theme.radiusControl
     color: selected ? Theme.primaryTint : "transparent"
     border.width: activeFocus ? 2 : 0
     border.color: Theme.primary
@@ -60,7 +60,7 @@ Rectangle {
         Text {
             textFormat: Text.PlainText
             text: NodeDisplay.latencyLabel(row.latencyMs)
-            color: Theme.latencyColor(row.latencyMs, Theme.dark)
+            color: Theme.latencyTextColor(row.latencyMs, Theme.dark)
             font.pixelSize: 13
             font.weight: Font.DemiBold
             horizontalAlignment: Text.AlignRight
@@ -69,7 +69,7 @@ Rectangle {
         Icon {
             glyph: row.selected ? DesktopIcons.checkCircle : DesktopIcons.emptyCircle
             size: 20
-            color: row.selected ? Theme.primary : "#B8BCC2"
+            color: row.selected ? Theme.primary : Theme.idleMark
         }
     }
 

@@ -15,15 +15,15 @@ Item {
         radius: card.radius
         blur: 14
         offsetY: 4
-        shadowColor: "#14000000"
+        shadowColor: Theme.dark ? Theme.shadowFar : "#14000000"
     }
     Rectangle {
         id: card
         anchors.fill: parent
-        radius: 16
+        radius: Theme.radiusCard
         color: Theme.card
         border.width: 1
-        border.color: Theme.dark ? Theme.border : "#E6E8EC"
+        border.color: Theme.dark ? Theme.outline : "#E6E8EC"
     }
     Item {
         id: holder

@@ -27,7 +27,7 @@ DesktopPanel {
             Layout.alignment: Qt.AlignTop
             width: metric.narrow ? 30 : 40
             height: width
-            radius: 12
+            radius: Theme.radiusControl
             color: Qt.rgba(metric.color.r, metric.color.g, metric.color.b, 0.12)
             Icon {
                 anchors.centerIn: parent

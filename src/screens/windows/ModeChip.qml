@@ -10,11 +10,11 @@ Rectangle {
     property bool selected: false
     signal tap()
 
-    readonly property color foreground: selected ? Theme.accent : "#6B6B70"
+    readonly property color foreground: selected ? Theme.accent : Theme.mutedText
 
     implicitWidth: row.implicitWidth + 24
     implicitHeight: 34
-    radius: 10
+    radius: height / 2
     color: selected ? Theme.primaryTint : Theme.windowBackground
     border.width: activeFocus ? 2 : 0
     border.color: Theme.primary

@@ -39,16 +39,18 @@ DesktopPanel {
                 implicitHeight: 36
                 leftPadding: 34
                 placeholderText: "搜索节点名称"
+                color: Theme.headlineText
+                placeholderTextColor: Theme.faintText
                 font.pixelSize: 13
                 selectByMouse: true
                 Accessible.role: Accessible.EditableText
                 Accessible.name: "搜索节点名称"
                 onTextChanged: panel.searchEdited(text)
                 background: Rectangle {
-                    radius: 10
+                    radius: Theme.radiusControl
                     color: Theme.windowBackground
                     border.width: search.activeFocus ? 2 : 1
-                    border.color: search.activeFocus ? Theme.primary : Theme.dark ? Theme.border : "#E1E4E8"
+                    border.color: search.activeFocus ? Theme.primary : Theme.dark ? Theme.outline : "#E1E4E8"
                 }
                 Icon {
                     x: 10
@@ -58,29 +60,23 @@ DesktopPanel {
                     color: Theme.hintText
                 }
             }
-            ComboBox {
+            AppComboBox {
                 id: regionBox
                 objectName: "regionFilter"
-                implicitHeight: 36
                 Layout.preferredWidth: Math.max(120, implicitWidth)
                 model: panel.nodes ? panel.nodes.regionOptions : []
                 currentIndex: panel.nodes ? Math.max(0, panel.nodes.regionOptions.indexOf(panel.nodes.region)) : 0
-                font.pixelSize: 13
                 Accessible.role: Accessible.ComboBox
                 Accessible.name: "地区 " + displayText
                 onActivated: index => panel.regionChosen(textAt(index))
             }
-            ToolButton {
+            RoundIconButton {
                 objectName: "refreshNodesButton"
                 implicitWidth: 36
                 implicitHeight: 36
-                text: DesktopIcons.refresh
-                font.family: AppFonts.icons
-                font.pixelSize: 20
-                ToolTip.visible: hovered || visualFocus
-                ToolTip.text: "刷新节点"
-                Accessible.role: Accessible.Button
-                Accessible.name: "刷新节点"
+                glyph: DesktopIcons.refresh
+                iconSize: 20
+                label: "刷新节点"
                 onClicked: panel.refresh()
             }
         }

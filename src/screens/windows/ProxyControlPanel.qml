@@ -23,6 +23,12 @@ DesktopPanel {
     ]
     readonly property var currentMode: modes.find(mode => mode.label === proxyMode)
 
+    // Messages find room beside these rather than over them.
+    Component.onCompleted: {
+        MessageBar.keepClear(startButton)
+        MessageBar.keepClear(stopButton)
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 12
@@ -80,6 +86,7 @@ DesktopPanel {
         }
 
         CommandButton {
+            id: startButton
             objectName: "startButton"
             Layout.fillWidth: true
             Layout.topMargin: 4
@@ -89,6 +96,7 @@ DesktopPanel {
             onActivated: panel.start()
         }
         CommandButton {
+            id: stopButton
             objectName: "stopButton"
             Layout.fillWidth: true
             filled: false

@@ -13,7 +13,7 @@ Rectangle {
     readonly property color foreground: selected ? Theme.accent : Theme.dark ? Theme.bodyText : "#5F6368"
 
     height: 46
-    radius: 12
+    radius: Theme.radiusControl
     color: selected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.13) : "transparent"
     Behavior on color { ColorAnimation { duration: 200 } }
 
@@ -51,10 +51,11 @@ Rectangle {
         }
     }
 
-    // The selection marker at the row's right end (full sidebar only).
+    // The selection marker at the row's right end (full sidebar only), inside
+    // the straight part of the fill rather than over its rounded end.
     Rectangle {
         visible: item.selected && !item.compact
-        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+        anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
         width: 4
         height: 22
         radius: 2

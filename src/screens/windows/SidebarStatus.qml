@@ -6,10 +6,10 @@ import Veyra
 Rectangle {
     id: card
 
-    readonly property color stateColor: selector.connected ? Theme.primary : "#9AA0A6"
+    readonly property color stateColor: selector.connected ? Theme.primary : Theme.idleMark
 
     implicitHeight: column.implicitHeight + 28
-    radius: 16
+    radius: Theme.radiusCard
     color: Theme.card
     border.width: 1
     border.color: Theme.border
@@ -65,7 +65,7 @@ Rectangle {
             text: selector.durationText
             color: Theme.headlineText
             font.pixelSize: 14
-            font.family: "monospace"
+            font.weight: Font.DemiBold
             Accessible.role: Accessible.StaticText
             Accessible.name: "已连接时间 " + text
         }

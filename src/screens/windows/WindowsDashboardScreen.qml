@@ -51,7 +51,7 @@ FocusScope {
                 latencyMs: selectedNode.latencyMs
                 uplinkBytes: screen.appState.uplinkBytes
                 downlinkBytes: screen.appState.downlinkBytes
-                errorText: screen.proxyError
+                errorText: screen.proxyError === "" ? "" : failureNotice.summary(screen.proxyError)
                 reconnectText: screen.appState.reconnectStatusText
             }
 

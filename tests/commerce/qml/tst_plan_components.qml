@@ -37,7 +37,9 @@ TestCase {
         waitForRendering(card)
         const price = named(card, "priceText")
         compare(price.text, "—")
-        verify(Qt.colorEqual(price.color, "#9A9AA0"))
+        verify(Qt.colorEqual(price.color, Theme.faintText)) // a grey that reads (4.5:1) on the card
+        verify(named(card, "planUnavailableNote").visible)
+        verify(named(card, "planRadio").opacity < 1)
         verify(!named(card, "priceSuffix").visible)
         let taps = 0
         card.tapped.connect(() => ++taps)
@@ -100,5 +102,41 @@ TestCase {
         const monthly = find(toggle, c => c.objectName === "pillOption" && c.index === 0)
         compare(yearly.badge, "省20%")
         compare(monthly.badge, "")
+    }
+
+    // At 400 wide (364 for the switch) every cycle keeps its whole label in
+    // its own option: the row scrolls instead of squeezing, and no two
+    // options overlap.
+    function test_manyCyclesScrollWithoutOverlap_data() {
+        return [
+            { tag: "all cycles at 364", width: 364, labels: ["月付", "季付", "半年付", "年付", "两年付", "三年付", "一次性", "重置包"] },
+            { tag: "all cycles at 300", width: 300, labels: ["月付", "季付", "半年付", "年付", "两年付", "三年付", "一次性", "重置包"] },
+            { tag: "two cycles share", width: 364, labels: ["月付", "年付"] }
+        ]
+    }
+    function test_manyCyclesScrollWithoutOverlap(data) {
+        const toggle = createTemporaryObject(toggleComponent, this, { width: data.width, labels: data.labels, selectedIndex: data.labels.length - 2 })
+        waitForRendering(toggle)
+        const options = data.labels.map((_, i) => find(toggle, c => c.objectName === "pillOption" && c.index === i))
+        for (let i = 0; i < options.length; ++i) {
+            const option = options[i]
+            const label = find(option, c => c.text === data.labels[i] && c.font !== undefined)
+            verify(label, "label " + data.labels[i])
+            // The whole label with at least 12 of room on each side.
+            verify(label.implicitWidth + 24 <= option.width, data.labels[i] + " in " + option.width)
+            if (i > 0)
+                verify(options[i - 1].x + options[i - 1].width <= option.x + 0.5, "option " + i + " overlaps")
+        }
+        const strip = named(toggle, "pillStrip")
+        if (data.labels.length > 2) {
+            verify(toggle.scrolls)
+            verify(strip.contentWidth > strip.width)
+            // The selected option was brought into view.
+            const selected = options[data.labels.length - 2]
+            tryVerify(() => selected.x >= strip.contentX - 0.5 && selected.x + selected.width <= strip.contentX + strip.width + 0.5)
+        } else {
+            verify(!toggle.scrolls)
+            compare(options[0].width, options[1].width)
+        }
     }
 }
