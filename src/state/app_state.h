@@ -90,6 +90,10 @@ public:
 
     // Nodes
     const AsyncState<NodeList> &nodes() const { return m_nodes; }
+    // Changes (process-wide unique) whenever the list is replaced or a node in
+    // it changes (nodesReplaced, nodeUpdated): what depends on the nodes alone
+    // is rebuilt on a new revision, not on every notification.
+    quint64 nodesRevision() const { return m_nodesRevision; }
     // Fetches the list, sorts it by region and name, repairs the selection and
     // starts measuring latencies. Failures end up in `nodes`, never with the caller.
     QCoro::Task<> loadNodes();
@@ -268,6 +272,7 @@ private:
 
     AsyncState<UserProfile> m_profile = AsyncState<UserProfile>::idle();
     AsyncState<NodeList> m_nodes = AsyncState<NodeList>::idle();
+    quint64 m_nodesRevision = 0;
     AsyncState<PlanList> m_plans = AsyncState<PlanList>::idle();
     LatencyProbe m_latencyProbe;
     std::unique_ptr<LatencyProbeRun> m_probeRun;
