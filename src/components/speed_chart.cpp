@@ -16,7 +16,6 @@ constexpr double kScaleFloor = 16 * 1024;
 SpeedChart::SpeedChart(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
-    setAntialiasing(true);
 }
 
 void SpeedChart::setState(AppState *state)
@@ -94,16 +93,20 @@ void SpeedChart::rebuild()
 
 void SpeedChart::paint(QPainter *painter)
 {
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    // Three guide lines: top, middle, bottom of the scale.
+    // Without antialiasing and with one-pixel pens: the raster engine's plain
+    // line drawing. Antialiased strokes cost the connected dashboard several
+    // times its whole idle budget, once a second (measured with callgrind).
+    // Each line is drawn twice, a pixel apart, to read as 2 px.
+    painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setPen(QPen(m_gridColor, 1));
     for (const double f : {0.0, 0.5, 1.0}) {
         const double y = 2 + (height() - 4) * f;
         painter->drawLine(QPointF(0, y), QPointF(width(), y));
     }
     painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(m_downlinkColor, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter->drawPath(m_downlinkPath);
-    painter->setPen(QPen(m_uplinkColor, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter->drawPath(m_uplinkPath);
+    for (const auto &[path, color] : {std::pair{&m_downlinkPath, m_downlinkColor}, std::pair{&m_uplinkPath, m_uplinkColor}}) {
+        painter->setPen(QPen(color, 1));
+        painter->drawPath(*path);
+        painter->drawPath(path->translated(0, 1));
+    }
 }
