@@ -11,11 +11,14 @@
 #include "api/token_store.h"
 #include "api/user_repository.h"
 #include "app/app_scope.h"
+#include "app/network_ready.h"
 #include "app/recovery_triggers.h"
+#include "platform/autostart.h"
 #include "platform/system_resume.h"
 #include "platform/proxy_controller_factory.h"
 #include "state/app_state.h"
 #include "state/switch_preference.h"
+#include "state/text_preference.h"
 #include "storage/windows_file_key_value_store.h"
 #include "theme/theme_preferences.h"
 #include "util/detached.h"
@@ -43,6 +46,10 @@ ApplicationRoot::ApplicationRoot(QObject *parent)
     m_themePreferences = std::make_unique<ThemePreferences>(*m_themeStore);
     m_autoReconnectPreference = std::make_unique<SwitchPreference>(*m_themeStore, QStringLiteral("auto_reconnect"), false);
     m_killSwitchPreference = std::make_unique<SwitchPreference>(*m_themeStore, QStringLiteral("kill_switch"), false);
+    m_launchAtLoginPreference = std::make_unique<SwitchPreference>(*m_themeStore, QStringLiteral("launch_at_login"), false);
+    m_autoConnectPreference = std::make_unique<SwitchPreference>(*m_themeStore, QStringLiteral("auto_connect"), false);
+    m_lastNodePreference = std::make_unique<TextPreference>(*m_themeStore, QStringLiteral("last_node_id"));
+    m_autostartEntry = createAutostartEntry();
 
     AppServices services;
     services.authRepository = m_authRepository.get();
@@ -56,6 +63,10 @@ ApplicationRoot::ApplicationRoot(QObject *parent)
     services.themePreferences = m_themePreferences.get();
     services.autoReconnectPreference = m_autoReconnectPreference.get();
     services.killSwitchPreference = m_killSwitchPreference.get();
+    services.launchAtLoginPreference = m_launchAtLoginPreference.get();
+    services.autoConnectPreference = m_autoConnectPreference.get();
+    services.lastNodePreference = m_lastNodePreference.get();
+    services.autostartEntry = m_autostartEntry.get();
     services.tokenStore = m_tokenStore.get();
     m_state = std::make_unique<AppState>(services);
     AppScope::provide(m_state.get());
@@ -67,6 +78,10 @@ ApplicationRoot::ApplicationRoot(QObject *parent)
     Detached::startIgnoringErrors(m_state->loadKillSwitch());
     Detached::startIgnoringErrors(m_state->loadAppConfig());
     Detached::startIgnoringErrors(m_state->loadAutoReconnect());
+    // Also loads the startup settings; connects only when they say so.
+    Detached::startIgnoringErrors(m_state->connectAtStart(&NetworkReady::wait));
+    // A crash may have left the network held: said at start.
+    Detached::startIgnoringErrors(m_state->checkLeftovers());
 
     m_recoveryTriggers = std::make_unique<RecoveryTriggers>(*m_state, std::make_unique<SystemResumeWatcher>());
 }

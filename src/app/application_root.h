@@ -11,6 +11,8 @@ class AppState;
 class KeyValueStore;
 class RecoveryTriggers;
 class SwitchPreference;
+class TextPreference;
+class AutostartEntry;
 
 // The composition root: creates every long-lived service once, hands them to
 // the one AppState, publishes it to the views, forwards lifecycle events and
@@ -44,6 +46,10 @@ private:
     std::unique_ptr<ThemePreferences> m_themePreferences;
     std::unique_ptr<SwitchPreference> m_autoReconnectPreference;
     std::unique_ptr<SwitchPreference> m_killSwitchPreference;
+    std::unique_ptr<SwitchPreference> m_launchAtLoginPreference;
+    std::unique_ptr<SwitchPreference> m_autoConnectPreference;
+    std::unique_ptr<TextPreference> m_lastNodePreference;
+    std::unique_ptr<AutostartEntry> m_autostartEntry;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<RecoveryTriggers> m_recoveryTriggers;
 };

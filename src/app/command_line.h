@@ -9,4 +9,8 @@ namespace CommandLine {
 
 std::optional<int> answerInformational(int argc, char *argv[]);
 
+// --hidden (the session's autostart entry): start in the tray, without the
+// window, where the desktop has a tray.
+bool startsHidden(int argc, char *argv[]);
+
 } // namespace CommandLine

@@ -49,6 +49,15 @@ DesktopSession::DesktopSession(AppState &state, SingleInstance &instance, Option
         connect(m_tray.get(), &TrayIcon::showWindowRequested, this, &DesktopSession::showWindow);
         connect(m_tray.get(), &TrayIcon::quitRequested, this, [this] { Detached::start(quit()); });
         connect(&m_state, &AppState::proxyFailed, this, &DesktopSession::onProxyFailed);
+        // Said also with the window hidden (started with the session, or in the tray).
+        connect(&m_state, &AppState::networkHeldFound, this, [this] {
+            if (!windowShown())
+                m_tray->notify(QStringLiteral("网络已被拦截：VeyraVPN 上次异常退出时遗留了断线保护规则。打开窗口点击“解除”，或在托盘菜单中选择“修复网络”。"), true);
+        });
+        connect(&m_state, &AppState::networkRepaired, this, [this](const QString &sentence, bool failed) {
+            if (!windowShown())
+                m_tray->notify(sentence, failed);
+        });
         // The window hidden in the tray is no reason to quit; quitting is explicit then.
         QGuiApplication::setQuitOnLastWindowClosed(false);
         m_tray->show();
@@ -66,7 +75,15 @@ void DesktopSession::attach(QWindow *window)
     m_window = window;
     m_geometry.restoreAndTrack(window);
     window->installEventFilter(this);
+    // Without a tray a hidden start would leave the user nothing to click.
+    if (m_options.startHidden && m_tray)
+        return;
     window->show();
+}
+
+bool DesktopSession::windowShown() const
+{
+    return m_window && m_window->isVisible();
 }
 
 void DesktopSession::showWindow()

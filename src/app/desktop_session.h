@@ -29,13 +29,15 @@ public:
         bool useTray = false;                 // normally: the desktop has a tray
         QString settingsFile;                 // empty: the user's configuration folder
         std::function<void()> quitApplication; // empty: QCoreApplication::quit
+        bool startHidden = false;             // started with the session: the tray only, when there is one
     };
     static Options defaultOptions();
 
     DesktopSession(AppState &state, SingleInstance &instance, Options options, QObject *parent = nullptr);
     ~DesktopSession() override;
 
-    // Takes charge of the main window (not yet shown) and shows it.
+    // Takes charge of the main window (not yet shown) and shows it, unless
+    // the client starts hidden in a tray.
     void attach(QWindow *window);
 
     // Brings the window back: out of the tray or minimised, raised, focused.
@@ -50,6 +52,7 @@ protected:
 
 private:
     void onProxyFailed(const QString &message);
+    bool windowShown() const;
 
     AppState &m_state;
     Options m_options;

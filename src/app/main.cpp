@@ -32,8 +32,9 @@ int run(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("com.orlivo.VeyraVPN"));
     // One client per user: a later launch shows the running one's window and leaves.
     SingleInstance instance;
+    // A copy the session starts (hidden) while one runs raises nothing.
     if (!instance.claim())
-        return instance.activateRunning() ? 0 : 1;
+        return CommandLine::startsHidden(argc, argv) || instance.activateRunning() ? 0 : 1;
     RendererChoice::apply();
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     Fonts::install();
@@ -51,7 +52,9 @@ int run(int argc, char *argv[])
         if (engine.rootObjects().isEmpty())
             return 1;
     }
-    DesktopSession desktop(root.state(), instance, DesktopSession::defaultOptions());
+    DesktopSession::Options options = DesktopSession::defaultOptions();
+    options.startHidden = CommandLine::startsHidden(argc, argv);
+    DesktopSession desktop(root.state(), instance, std::move(options));
     if (auto *window = qobject_cast<QWindow *>(engine.rootObjects().constFirst()))
         desktop.attach(window);
     return app.exec();

@@ -74,12 +74,14 @@ TrayIcon::TrayIcon(AppState &state, QObject *parent)
     m_menu->addSeparator();
     QAction *showWindow = m_menu->addAction(QStringLiteral("显示窗口"));
     QAction *copyDiagnostics = m_menu->addAction(QStringLiteral("复制诊断信息"));
+    m_repair = m_menu->addAction(QStringLiteral("修复网络"));
     m_quit = m_menu->addAction(QStringLiteral("退出"));
 
     connect(m_start, &QAction::triggered, this, [this] { m_state.requestConnected(true); });
     connect(m_stop, &QAction::triggered, this, [this] { m_state.requestConnected(false); });
     connect(m_reconnect, &QAction::triggered, this, [this] { m_state.reconnect(); });
     connect(showWindow, &QAction::triggered, this, &TrayIcon::showWindowRequested);
+    connect(m_repair, &QAction::triggered, this, [this] { m_state.requestRepairNetwork(); });
     connect(copyDiagnostics, &QAction::triggered, this, [this] { Detached::start(_copyDiagnostics()); });
     connect(m_quit, &QAction::triggered, this, &TrayIcon::quitRequested);
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -135,7 +137,11 @@ QString TrayIcon::statusText() const
 
 QString TrayIcon::toolTip() const
 {
-    return QStringLiteral("VeyraVPN · ") + statusText();
+    const QString status = QStringLiteral("VeyraVPN · ") + statusText();
+    if (!m_state.connected())
+        return status;
+    // The speeds change with the state's counter reads, every few seconds.
+    return status + QStringLiteral("\n↑ ") + m_state.uploadSpeedText() + QStringLiteral("  ↓ ") + m_state.downloadSpeedText();
 }
 
 bool TrayIcon::canStart() const
@@ -153,10 +159,15 @@ bool TrayIcon::canReconnect() const
     return m_state.canReconnect();
 }
 
+bool TrayIcon::canRepair() const
+{
+    return !m_state.connected() && !m_state.repairingNetwork();
+}
+
 void TrayIcon::refresh()
 {
     const QString tip = toolTip();
-    const int menuState = (canStart() ? 1 : 0) | (canStop() ? 2 : 0) | (canReconnect() ? 4 : 0);
+    const int menuState = (canStart() ? 1 : 0) | (canStop() ? 2 : 0) | (canReconnect() ? 4 : 0) | (canRepair() ? 8 : 0);
     if (tip == m_shownToolTip && menuState == m_shownMenuState)
         return;
     m_shownToolTip = tip;
@@ -165,6 +176,7 @@ void TrayIcon::refresh()
     m_start->setEnabled(canStart());
     m_stop->setEnabled(canStop());
     m_reconnect->setVisible(canReconnect());
+    m_repair->setEnabled(canRepair());
     m_icon->setToolTip(tip);
     m_icon->setIcon(m_state.connected() ? m_connectedIcon : m_disconnectedIcon);
 }

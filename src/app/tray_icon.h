@@ -14,8 +14,8 @@ class QSystemTrayIcon;
 
 // The client's icon in the desktop's system tray: the connection state in its
 // picture and tooltip, and a menu to start or stop the proxy (or reconnect a
-// core that stopped on its own), show the window, copy the diagnostics report
-// and quit.
+// core that stopped on its own), show the window, copy the diagnostics report,
+// repair the network and quit.
 //
 // QSystemTrayIcon (Qt Widgets) rather than Qt.labs.platform's SystemTrayIcon:
 // on Linux the labs type only reaches StatusNotifierItem hosts over D-Bus and
@@ -44,6 +44,8 @@ public:
     bool canStart() const;
     bool canStop() const;
     bool canReconnect() const;
+    // 修复网络: not while connected or while a repair runs.
+    bool canRepair() const;
     QMenu *menu() const { return m_menu.get(); }
 
 Q_SIGNALS:
@@ -61,6 +63,7 @@ private:
     QAction *m_start = nullptr;
     QAction *m_stop = nullptr;
     QAction *m_reconnect = nullptr; // shown only while a reconnect is offered
+    QAction *m_repair = nullptr;
     QAction *m_quit = nullptr;
     QIcon m_connectedIcon;
     QIcon m_disconnectedIcon;

@@ -15,16 +15,30 @@ _MapSnapshot _MapSnapshot::from(const AppState &state)
         snapshot.latencyMs = selected->latencyMs;
     }
     snapshot.selectedNodeId = state.selectedNodeId();
-    if (const NodeList *list = state.nodes().data()) {
-        auto nodes = std::make_shared<MapNodeList>();
-        nodes->reserve(list->size());
-        for (const auto &node : *list)
-            nodes->push_back({node->idStr(), node->iso, node->latencyMs});
-        snapshot.nodes = std::move(nodes);
-        snapshot.signature = signatureOf(snapshot.selectedNodeId, *list);
-    } else {
-        snapshot.signature = signatureOf(snapshot.selectedNodeId, {});
+    // The node part is built once per nodes revision (a new list, a node
+    // measured), not for every notification: the ticker's cost once a second.
+    struct NodePart
+    {
+        quint64 revision = ~quint64(0);
+        SharedMapNodes nodes;
+        size_t seed = 0;
+    };
+    static NodePart part; // UI thread only; revisions are unique across states
+    if (part.revision != state.nodesRevision() || !part.nodes) {
+        part = NodePart{state.nodesRevision(), std::make_shared<const MapNodeList>(), 0};
+        if (const NodeList *list = state.nodes().data()) {
+            auto nodes = std::make_shared<MapNodeList>();
+            nodes->reserve(list->size());
+            for (const auto &node : *list) {
+                nodes->push_back({node->idStr(), node->iso, node->latencyMs});
+                part.seed = qHashMulti(part.seed, node->renderSignature());
+            }
+            part.nodes = std::move(nodes);
+        }
     }
+    if (state.nodes().data())
+        snapshot.nodes = part.nodes;
+    snapshot.signature = qHashMulti(part.seed, snapshot.selectedNodeId.has_value(), snapshot.selectedNodeId.value_or(QString()));
     return snapshot;
 }
 

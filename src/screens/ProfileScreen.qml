@@ -168,7 +168,9 @@ Flickable {
         ProfileDiagnosticsCard {
             Layout.fillWidth: true
         }
+        RepairNetworkCard { Layout.fillWidth: true }
         KillSwitchCard { Layout.fillWidth: true }
+        StartupSettingsCard { Layout.fillWidth: true }
 
         ColumnLayout {
             visible: account.hasValue

@@ -11,6 +11,16 @@ std::chrono::milliseconds ProxyStatus::duration(const QDateTime &now) const
     return std::chrono::milliseconds(elapsed > 0 ? elapsed : 0);
 }
 
+QCoro::Task<QStringList> ProxyController::repairNetwork()
+{
+    co_return QStringList();
+}
+
+QCoro::Task<NetworkLeftovers> ProxyController::leftovers()
+{
+    co_return NetworkLeftovers{};
+}
+
 ProxyException::ProxyException(QString code, QString message, std::optional<QString> detail)
     : m_code(std::move(code))
     , m_message(std::move(message))

@@ -84,6 +84,20 @@ struct CoreReportFacts
     QStringList recentOutput; // the last lines it wrote, oldest first
 };
 
+// What VeyraVPN may have left on the machine after a crash: its packet filter
+// table, its DNS settings on a tunnel link that is gone, a stray core.
+struct NetworkLeftovers
+{
+    // The table left is the kill switch's: nothing but loopback gets out.
+    bool networkHeld = false;
+    bool filter = false;
+    bool dns = false;
+    bool core = false;
+
+    bool any() const { return filter || dns || core; }
+    bool operator==(const NetworkLeftovers &) const = default;
+};
+
 // Starts, stops and reports the proxy. Starts and stops are carried out one
 // after another in call order; status() never changes anything.
 class ProxyController
@@ -106,6 +120,14 @@ public:
     virtual void setKillSwitch(bool on) { Q_UNUSED(on); }
     // The block holds although no tunnel runs (the core died).
     virtual bool networkHeld() const { return false; }
+
+    // 修复网络: removes what VeyraVPN left behind and names what it removed,
+    // in the order "filter", "dns", "core" (empty: nothing was left). Refused
+    // (ProxyException) while a tunnel runs. By default nothing is removed (a
+    // core run elsewhere).
+    virtual QCoro::Task<QStringList> repairNetwork();
+    // What repairNetwork() would remove now; nothing known by default. Never fails.
+    virtual QCoro::Task<NetworkLeftovers> leftovers();
 
     // Told when a running core ends by itself (status() then says why), so
     // that the state looks at once rather than at its next periodic check.

@@ -441,7 +441,7 @@ QCoro::Task<> WindowsCoreProxyController::_validateConfig(std::shared_ptr<const 
     throw ProxyException(QStringLiteral("CORE_CONFIG_INVALID"), QStringLiteral("节点配置无效"), detail);
 }
 
-QCoro::Task<> WindowsCoreProxyController::_terminateRunningCoreProcesses(QString configFile)
+QCoro::Task<int> WindowsCoreProxyController::_terminateRunningCoreProcesses(QString configFile)
 {
     // configFile is already absolute, as the owned processes' command lines hold it.
     QPointer<WindowsCoreProxyController> self(this);
@@ -454,6 +454,34 @@ QCoro::Task<> WindowsCoreProxyController::_terminateRunningCoreProcesses(QString
         else
             co_await CoreProcess::endStrayCoreProcess(id, configFile);
     }
+    co_return int(ids.size());
+}
+
+QCoro::Task<QStringList> WindowsCoreProxyController::repairNetwork()
+{
+    // In turn with starts and stops, so that it never ends a core being started.
+    auto removed = std::make_shared<QStringList>();
+    co_await _runSerialized([this, removed]() -> QCoro::Task<ProxyStatus> {
+        if (_process)
+            throw ProxyException(QStringLiteral("CORE_RUNNING"), QStringLiteral("连接正在运行，请先关闭连接再修复网络"));
+        if (co_await _terminateRunningCoreProcesses(configFilePath()) > 0)
+            removed->append(QStringLiteral("core"));
+        co_return _currentStatus(false);
+    });
+    co_return *removed;
+}
+
+QCoro::Task<NetworkLeftovers> WindowsCoreProxyController::leftovers()
+{
+    NetworkLeftovers found;
+    if (_process)
+        co_return found;
+    try {
+        found.core = !(co_await CoreProcess::findOwnedCoreProcesses(configFilePath())).isEmpty();
+    } catch (const std::exception &) {
+        // Unknown counts as nothing found; 修复网络 looks again.
+    }
+    co_return found;
 }
 
 QCoro::Task<> WindowsCoreProxyController::_forceEndCore(qint64 pid)

@@ -67,6 +67,9 @@ public:
     QCoro::Task<ProxyStatus> status() override;
     // The version is asked of the core only after it passed the manifest check.
     QCoro::Task<CoreReportFacts> describeCore() override;
+    // Ends this user's stray cores of this configuration, as a start does.
+    QCoro::Task<QStringList> repairNetwork() override;
+    QCoro::Task<NetworkLeftovers> leftovers() override;
 
     QString configFilePath() const;
 
@@ -88,7 +91,8 @@ private:
     QCoro::Task<> _verifyBundledCore(std::shared_ptr<const CoreProcess::HeldExecutable> core);
     QCoro::Task<> _validateConfig(std::shared_ptr<const CoreProcess::HeldExecutable> core, QString configFile,
                                   QString assetDirectory);
-    QCoro::Task<> _terminateRunningCoreProcesses(QString configFile);
+    // How many it ended.
+    QCoro::Task<int> _terminateRunningCoreProcesses(QString configFile);
     QCoro::Task<> _forceEndCore(qint64 pid);
 
     void _removeConfigFiles(bool leftoversOnly);

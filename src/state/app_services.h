@@ -1,6 +1,8 @@
 #pragma once
 
 class AuthRepository;
+class AutostartEntry;
+class TextPreference;
 class UserRepository;
 class NodeRepository;
 class PlanRepository;
@@ -27,6 +29,12 @@ struct AppServices
     SwitchPreference *autoReconnectPreference = nullptr;
     // "断线保护": off unless the user turned it on.
     SwitchPreference *killSwitchPreference = nullptr;
+    // "开机自启": off unless the user turned it on; the entry it writes.
+    SwitchPreference *launchAtLoginPreference = nullptr;
+    AutostartEntry *autostartEntry = nullptr;
+    // "启动时自动连接": off unless the user turned it on; the node it connects to.
+    SwitchPreference *autoConnectPreference = nullptr;
+    TextPreference *lastNodePreference = nullptr;
     TicketRepository *ticketRepository = nullptr;
     UserRepository *userRepository = nullptr;
     // The login screen pre-fills its form from the stored credentials.

@@ -33,6 +33,10 @@ AppState::AppState(AppServices services, QObject *parent)
         QTimer::singleShot(delay, this, std::move(fire));
     })
 {
+    // First among the listeners, so that views told of the change see the new revision.
+    static quint64 revisions = 0; // UI thread only
+    connect(this, &AppState::nodesReplaced, this, [this] { m_nodesRevision = ++revisions; });
+    connect(this, &AppState::nodeUpdated, this, [this] { m_nodesRevision = ++revisions; });
     // A core that ends by itself is looked at right away (queued: the
     // controller may be in the middle of its own bookkeeping).
     if (m_services.proxyController) {

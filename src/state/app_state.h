@@ -9,6 +9,7 @@
 #include "state/app_services.h"
 #include "state/async_state.h"
 #include "state/reconnect_policy.h"
+#include "state/traffic_meter.h"
 #include "theme/app_theme_id.h"
 
 #include <QCoroTask>
@@ -53,6 +54,8 @@ class AppState : public QObject
     Q_PROPERTY(QString proxyTrafficDisplay READ proxyTrafficDisplay NOTIFY changed)
     Q_PROPERTY(double uplinkBytes READ uplinkBytes NOTIFY changed)
     Q_PROPERTY(double downlinkBytes READ downlinkBytes NOTIFY changed)
+    Q_PROPERTY(QString uploadSpeedText READ uploadSpeedText NOTIFY changed)
+    Q_PROPERTY(QString downloadSpeedText READ downloadSpeedText NOTIFY changed)
     Q_PROPERTY(bool loggingOut READ loggingOut NOTIFY changed)
     Q_PROPERTY(bool autoReconnect READ autoReconnect NOTIFY changed)
     Q_PROPERTY(int reconnectAttempt READ reconnectAttempt NOTIFY changed)
@@ -61,6 +64,12 @@ class AppState : public QObject
     Q_PROPERTY(bool killSwitch READ killSwitch NOTIFY changed)
     Q_PROPERTY(bool killSwitchSupported READ killSwitchSupported CONSTANT)
     Q_PROPERTY(bool networkHeld READ networkHeld NOTIFY changed)
+    Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY changed)
+    Q_PROPERTY(bool autoConnect READ autoConnect NOTIFY changed)
+    Q_PROPERTY(QString autoConnectNote READ autoConnectNote NOTIFY changed)
+    Q_PROPERTY(bool leftoverNetworkHeld READ leftoverNetworkHeld NOTIFY changed)
+    Q_PROPERTY(bool repairingNetwork READ repairingNetwork NOTIFY changed)
+    Q_PROPERTY(QString repairResult READ repairResult NOTIFY changed)
 
 public:
     static inline const QString kGlobalMode = QStringLiteral("全局代理");
@@ -90,6 +99,10 @@ public:
 
     // Nodes
     const AsyncState<NodeList> &nodes() const { return m_nodes; }
+    // Changes (process-wide unique) whenever the list is replaced or a node in
+    // it changes (nodesReplaced, nodeUpdated): what depends on the nodes alone
+    // is rebuilt on a new revision, not on every notification.
+    quint64 nodesRevision() const { return m_nodesRevision; }
     // Fetches the list, sorts it by region and name, repairs the selection and
     // starts measuring latencies. Failures end up in `nodes`, never with the caller.
     QCoro::Task<> loadNodes();
@@ -133,6 +146,11 @@ public:
     QString proxyDurationDisplay() const;
     double uplinkBytes() const { return double(m_proxyStatus.uplinkBytes); }
     double downlinkBytes() const { return double(m_proxyStatus.downlinkBytes); }
+    // Speeds over the last seconds and the last minute of them, from the
+    // counters read once a second while connected.
+    const TrafficMeter &trafficMeter() const { return m_traffic; }
+    QString uploadSpeedText() const;
+    QString downloadSpeedText() const;
     int proxyTickCount() const { return m_proxyTickCount; }
     bool proxyTickerActive() const { return m_proxyTicker != nullptr; }
 
@@ -190,6 +208,41 @@ public:
     QCoro::Task<> setKillSwitch(bool on);
     Q_INVOKABLE void chooseKillSwitch(bool on);
 
+    // Starting with the session and connecting by itself (app_state_startup.cpp).
+    // Both off unless the user turned them on; kept like 自动重连.
+    bool launchAtLogin() const { return m_launchAtLogin; }
+    bool autoConnect() const { return m_autoConnect; }
+    // Reads both stored choices; never fails.
+    QCoro::Task<> loadStartupSettings();
+    // Writes or removes the session's autostart entry, then stores the choice;
+    // an entry that cannot be written keeps the switch off and says why.
+    QCoro::Task<> setLaunchAtLogin(bool on);
+    Q_INVOKABLE void chooseLaunchAtLogin(bool on);
+    QCoro::Task<> setAutoConnect(bool on);
+    Q_INVOKABLE void chooseAutoConnect(bool on);
+    // After start, with 启动时自动连接 on and a login kept: waits for
+    // `networkReady` and the node list, then connects to the node connected
+    // to last, the way a press on 启动 does (preflight, mode, kill switch).
+    // With 自动重连 on a failed start is tried again under its rules, else
+    // shown once. A node that is gone, or a press on 启动/关闭 meanwhile, means
+    // nothing happens; `autoConnectNote` then says why when the node is gone.
+    QCoro::Task<> connectAtStart(std::function<QCoro::Task<>()> networkReady);
+    QString autoConnectNote() const { return m_autoConnectNote; }
+
+    // 修复网络 (app_state_repair.cpp). A crash may leave the helper's packet
+    // filter table (with the kill switch: no network at all), its DNS settings
+    // or a core behind; the controller removes them.
+    // Asks the controller what is left; said at start when the network is held.
+    QCoro::Task<> checkLeftovers();
+    // A kill switch table left by a crash holds the network (no connection runs).
+    bool leftoverNetworkHeld() const;
+    // Never fails: the outcome is `repairResult` and `networkRepaired`.
+    QCoro::Task<> repairNetwork();
+    Q_INVOKABLE void requestRepairNetwork();
+    bool repairingNetwork() const { return m_repairingNetwork; }
+    // The last repair's sentence: what was found and removed, or that nothing was.
+    QString repairResult() const { return m_repairResult; }
+
     // Theme
     AppThemeId themeId() const { return m_themeId; }
     QString themeIdText() const { return AppThemeIds::storedId(m_themeId); }
@@ -224,6 +277,12 @@ Q_SIGNALS:
     // A start or stop that failed, or a running core found stopped with an error.
     // An event, not a value: the same failure twice is emitted twice.
     void proxyFailed(const QString &message);
+    // A setting the platform refused (an autostart entry that cannot be written).
+    void settingFailed(const QString &message);
+    // 修复网络 ended: its sentence, and whether it failed.
+    void networkRepaired(const QString &sentence, bool failed);
+    // At start: a kill switch table left by a crash holds the network.
+    void networkHeldFound();
 
 protected:
     void notify();
@@ -249,6 +308,8 @@ private:
     static QString _errorHistoryCode(std::exception_ptr error);
     std::optional<QString> _userUuid() const;
     QCoro::Task<bool> _coreStillRuns();
+    // Keeps the node of a successful connection for the next start.
+    void _rememberConnectedNode();
 
     AppServices m_services;
 
@@ -260,6 +321,14 @@ private:
     QString m_proxyMode = kGlobalMode;
     AppThemeId m_themeId = AppThemeId::orlivo;
     bool m_killSwitch = false;
+    bool m_launchAtLogin = false;
+    bool m_autoConnect = false;
+    QString m_autoConnectNote;
+    std::optional<QString> m_lastNodeId; // as stored: the node connected to last
+    quint64 m_userPresses = 0; // presses on 启动/关闭, so an automatic connect gives way
+    bool m_leftoverNetworkHeld = false;
+    bool m_repairingNetwork = false;
+    QString m_repairResult;
     QString m_adLinkUrl;
     QString m_latestVersion;
     QString m_downloadUrl;
@@ -268,11 +337,13 @@ private:
 
     AsyncState<UserProfile> m_profile = AsyncState<UserProfile>::idle();
     AsyncState<NodeList> m_nodes = AsyncState<NodeList>::idle();
+    quint64 m_nodesRevision = 0;
     AsyncState<PlanList> m_plans = AsyncState<PlanList>::idle();
     LatencyProbe m_latencyProbe;
     std::unique_ptr<LatencyProbeRun> m_probeRun;
 
     ProxyStatus m_proxyStatus;
+    TrafficMeter m_traffic;
     std::unique_ptr<QTimer> m_proxyTicker;
     int m_proxyTickCount = 0;
     bool m_syncingProxyStatus = false;

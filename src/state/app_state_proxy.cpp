@@ -25,6 +25,7 @@ void AppState::setProxyMode(const QString &mode)
 QCoro::Task<> AppState::setConnected(bool connect)
 {
     // A press on start or stop takes over from an automatic reconnect.
+    ++m_userPresses;
     _endReconnect();
     m_reconnectOffered = false;
     co_await _setConnected(connect, std::nullopt);
@@ -67,6 +68,12 @@ QCoro::Task<> AppState::_setConnected(bool connect, std::optional<quint64> recon
         m_proxyError.reset();
         m_proxyErrorCode.reset();
         m_connected = connect ? status.running : false;
+        // A start replaces whatever table a crash left.
+        if (m_connected) {
+            m_leftoverNetworkHeld = false;
+            m_autoConnectNote.clear();
+            _rememberConnectedNode();
+        }
         if (reconnectRun == m_reconnectRun)
             _endReconnect();
     } catch (...) {
@@ -150,6 +157,11 @@ void AppState::_applyProxyStatus(const ProxyStatus &status, bool notifyChange, b
         m_proxyError = ProxyException::status(status).displayMessage();
         m_proxyErrorCode = status.errorCode;
     }
+    if (!status.running)
+        m_traffic.clear();
+    else if (fromStatusRead)
+        m_traffic.record(std::chrono::milliseconds(m_now().toMSecsSinceEpoch()),
+                         TrafficMeter::Counters{status.uplinkBytes, status.downlinkBytes});
     _updateProxyTicker();
     // Only a status read finds a lost connection; a stop's answer may report
     // an exit not seen yet, and must not start the core again.
@@ -181,6 +193,7 @@ void AppState::_updateProxyTicker()
 void AppState::_onProxyTick()
 {
     ++m_proxyTickCount;
+    m_traffic.tick();
     notify();
     if (m_proxyTickCount % 5 == 0)
         Detached::start(syncProxyStatus(true));
@@ -199,6 +212,8 @@ QCoro::Task<> AppState::syncProxyStatus(bool notifyChange)
     } catch (...) {
         qWarning().noquote() << QStringLiteral("VeyraVPN") + QStringLiteral(" syncProxyStatus failed (keeping last status): ")
                                     + Detached::describe(std::current_exception());
+        if (self && m_proxyStatus.running)
+            m_traffic.record(std::chrono::milliseconds(m_now().toMSecsSinceEpoch()), std::nullopt);
     }
     if (self) {
         m_syncingProxyStatus = false;
@@ -242,6 +257,16 @@ QString AppState::proxyDurationDisplay() const
 QString AppState::proxyTrafficDisplay() const
 {
     return Format::formatBytes(proxyTrafficBytes());
+}
+
+QString AppState::uploadSpeedText() const
+{
+    return Format::formatSpeed(m_traffic.uplinkPerSecond());
+}
+
+QString AppState::downloadSpeedText() const
+{
+    return Format::formatSpeed(m_traffic.downlinkPerSecond());
 }
 
 std::optional<QString> AppState::_userUuid() const

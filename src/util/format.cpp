@@ -1,6 +1,7 @@
 #include "util/format.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -20,6 +21,20 @@ QString formatBytes(qint64 bytes)
     }
     const QString number = value == std::round(value) ? QString::number(value, 'f', 0) : QString::number(value, 'f', 1);
     return number + u' ' + QLatin1String(units[unit]);
+}
+
+QString formatSpeed(double bytesPerSecond)
+{
+    static constexpr std::array<const char *, 5> units = {"B/s", "KB/s", "MB/s", "GB/s", "TB/s"};
+    double value = std::isfinite(bytesPerSecond) ? std::max(0.0, bytesPerSecond) : 0.0;
+    size_t unit = 0;
+    // 1023.6 KB/s would read "1024 KB/s": such a value goes up a unit.
+    while (value >= 1023.5 && unit < units.size() - 1) {
+        value /= 1024;
+        ++unit;
+    }
+    const bool tenths = unit > 0 && value < 9.95 && std::round(value * 10) != std::round(value) * 10;
+    return QString::number(value, 'f', tenths ? 1 : 0) + u' ' + QLatin1String(units[unit]);
 }
 
 std::optional<QString> formatDate(std::optional<qint64> unixSeconds)

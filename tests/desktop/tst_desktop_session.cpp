@@ -94,10 +94,11 @@ private:
     int m_quits = 0;
     bool m_connectedAtQuit = false;
 
-    std::unique_ptr<DesktopSession> makeSession(bool useTray)
+    std::unique_ptr<DesktopSession> makeSession(bool useTray, bool startHidden = false)
     {
         DesktopSession::Options options;
         options.useTray = useTray;
+        options.startHidden = startHidden;
         options.settingsFile = m_dir->filePath(QStringLiteral("VeyraVPN.conf"));
         options.quitApplication = [this] {
             ++m_quits;
@@ -302,6 +303,46 @@ private Q_SLOTS:
         QVERIFY(m_window->isVisible());
     }
 
+    // Started with the session (--hidden): the tray icon, no window; without
+    // a tray the window shows all the same.
+    void hiddenStartShowsOnlyTheTray_data()
+    {
+        QTest::addColumn<bool>("useTray");
+        QTest::addColumn<bool>("windowShown");
+        QTest::addColumn<bool>("trayShown");
+        QTest::newRow("with a tray") << true << false << true;
+        QTest::newRow("without a tray") << false << true << false;
+    }
+
+    void hiddenStartShowsOnlyTheTray()
+    {
+        QFETCH(bool, useTray);
+        QFETCH(bool, windowShown);
+        QFETCH(bool, trayShown);
+        auto session = makeSession(useTray, /*startHidden=*/true);
+        QCOMPARE(m_window->isVisible(), windowShown);
+        QCOMPARE(session->tray() != nullptr && session->tray()->isVisible(), trayShown);
+        if (useTray) {
+            session->showWindow();
+            QVERIFY(m_window->isVisible());
+        }
+    }
+
+    // A kill switch table left by a crash is said in the tray while the window is hidden.
+    void trayOffersRepairAndTellsTheOutcome()
+    {
+        auto session = makeSession(true, /*startHidden=*/true);
+        TrayIcon &tray = *session->tray();
+        QAction *repair = menuAction(tray, QStringLiteral("修复网络"));
+        QVERIFY(repair && repair->isEnabled());
+        QSignalSpy repaired(&m_client->state, &AppState::networkRepaired);
+        repair->trigger();
+        QTRY_COMPARE(repaired.size(), 1);
+        QCOMPARE(repaired.at(0).at(0).toString(), QStringLiteral("未发现 VeyraVPN 遗留的网络设置，网络无需修复。"));
+        connectProxy();
+        QVERIFY(!repair->isEnabled());
+    }
+
     void closingWhileDisconnectedQuits()
     {
         auto session = makeSession(true);
@@ -334,7 +375,15 @@ private Q_SLOTS:
         QTRY_VERIFY(m_client->state.connected());
         const QString node = m_client->state.selectedNode()->name;
         QCOMPARE(tray.statusText(), QStringLiteral("已连接：") + node);
-        QCOMPARE(tray.toolTip(), QStringLiteral("VeyraVPN · 已连接：") + node);
+        // While connected the tooltip carries the speeds, from the counter reads.
+        QCOMPARE(tray.toolTip(), QStringLiteral("VeyraVPN · 已连接：") + node + QStringLiteral("\n↑ 0 B/s  ↓ 0 B/s"));
+        QDateTime now = QDateTime::currentDateTime();
+        m_client->state.setClock([&] { return now; });
+        runSync(m_client->state.syncProxyStatus());
+        now = now.addSecs(5);
+        runSync(m_client->state.syncProxyStatus());
+        QCOMPARE(tray.toolTip(), QStringLiteral("VeyraVPN · 已连接：") + node + QStringLiteral("\n↑ 819 B/s  ↓ 13 KB/s"));
+        m_client->state.setClock([] { return QDateTime::currentDateTime(); });
         QVERIFY(!start->isEnabled());
         QVERIFY(stop->isEnabled());
 

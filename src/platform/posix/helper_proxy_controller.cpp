@@ -8,6 +8,8 @@
 #include <QDebug>
 #include <QPointer>
 
+#include <algorithm>
+
 using Json = HelperProtocol::Json;
 
 namespace {
@@ -108,6 +110,46 @@ QCoro::Task<CoreReportFacts> HelperProxyController::describeCore()
         qInfo().noquote() << "VeyraVPN: the system helper did not describe the core:" << error.what();
         co_return CoreReportFacts{};
     }
+}
+
+QCoro::Task<QStringList> HelperProxyController::repairNetwork()
+{
+    QPointer<HelperProxyController> self(this);
+    const Json answer = co_await _request(_operation("repair"));
+    if (answer.contains("error"))
+        throw HelperProtocol::errorFromJson(answer["error"]);
+    // Only the names agreed on, in their order, whatever else arrives.
+    const Json repair = answer.value("repair", Json::object());
+    const Json removed = repair.is_object() ? repair.value("removed", Json::array()) : Json::array();
+    QStringList names;
+    for (const char *known : {"filter", "dns", "core"}) {
+        if (removed.is_array() && std::find(removed.begin(), removed.end(), Json(known)) != removed.end())
+            names.append(QString::fromLatin1(known));
+    }
+    // The helper lifted a block it had held for us as well.
+    if (self && names.contains(QStringLiteral("filter")))
+        m_blockHeld = false;
+    co_return names;
+}
+
+QCoro::Task<NetworkLeftovers> HelperProxyController::leftovers()
+{
+    NetworkLeftovers found;
+    try {
+        const Json answer = co_await _request(_operation("leftovers"));
+        const Json facts = answer.value("leftovers", Json::object());
+        if (!facts.is_object())
+            co_return found;
+        const auto flag = [&facts](const char *name) { return facts.contains(name) && facts[name].is_boolean() && facts[name].get<bool>(); };
+        found.networkHeld = flag("networkHeld");
+        found.filter = flag("filter");
+        found.dns = flag("dns");
+        found.core = flag("core");
+    } catch (const std::exception &error) {
+        // An older helper, or none: nothing is known to be left.
+        qInfo().noquote() << "VeyraVPN: the system helper did not tell what is left:" << error.what();
+    }
+    co_return found;
 }
 
 QCoro::Task<ProxyStatus> HelperProxyController::_statusRequest(std::string op)

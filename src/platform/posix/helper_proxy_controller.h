@@ -29,6 +29,10 @@ public:
     QCoro::Task<ProxyStatus> status() override;
     // Asked of the helper, which runs the core; facts it cannot give stay empty.
     QCoro::Task<CoreReportFacts> describeCore() override;
+    // Asked of the helper, which holds the right to remove its table, its DNS
+    // settings and a stray core; refused by it while a tunnel runs.
+    QCoro::Task<QStringList> repairNetwork() override;
+    QCoro::Task<NetworkLeftovers> leftovers() override;
 
     bool killSwitchSupported() const override { return true; }
     void setKillSwitch(bool on) override { m_killSwitch = on; }

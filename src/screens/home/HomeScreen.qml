@@ -115,6 +115,16 @@ FocusScope {
                 visible: AppScope.state !== null && AppScope.state.networkHeld
             }
 
+            LeftoverHeldNotice {
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+            }
+
+            AutoConnectNote {
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+            }
+
             // Grows from the top and fades in while connected, shrinks away after.
             Item {
                 id: runtimeArea
@@ -150,6 +160,15 @@ FocusScope {
                     connections: 0
                     trafficText: runtime.trafficText
                 }
+            }
+
+            SpeedLine {
+                objectName: "homeSpeedLine"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 12
+                visible: runtime.connected
+                uploadText: screen.appState ? screen.appState.uploadSpeedText : ""
+                downloadText: screen.appState ? screen.appState.downloadSpeedText : ""
             }
 
             ProxyModePill {

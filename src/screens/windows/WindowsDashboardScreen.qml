@@ -59,6 +59,14 @@ FocusScope {
                 Layout.fillWidth: true
                 visible: screen.appState.networkHeld
             }
+            LeftoverHeldNotice { Layout.fillWidth: true }
+            AutoConnectNote { Layout.fillWidth: true }
+
+            SpeedChartPanel {
+                Layout.fillWidth: true
+                visible: screen.appState.connected
+                appState: screen.appState
+            }
 
             // The world map of the nodes.
             DesktopPanel {

@@ -1,0 +1,112 @@
+#include "components/speed_chart.h"
+
+#include "components/speed_chart_path.h"
+#include "state/app_state.h"
+#include "state/traffic_meter.h"
+
+#include <QPainter>
+
+namespace {
+
+// 16 KB/s: an idle connection shows a flat line near the bottom, not noise at full height.
+constexpr double kScaleFloor = 16 * 1024;
+
+} // namespace
+
+SpeedChart::SpeedChart(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+}
+
+void SpeedChart::setState(AppState *state)
+{
+    if (state == m_state)
+        return;
+    disconnect(m_connection);
+    m_state = state;
+    if (m_state)
+        m_connection = connect(m_state, &AppState::changed, this, &SpeedChart::follow);
+    m_shownRevision = ~quint64(0);
+    follow();
+    Q_EMIT stateChanged();
+}
+
+void SpeedChart::setUplinkColor(const QColor &color)
+{
+    if (color == m_uplinkColor)
+        return;
+    m_uplinkColor = color;
+    update();
+    Q_EMIT colorsChanged();
+}
+
+void SpeedChart::setDownlinkColor(const QColor &color)
+{
+    if (color == m_downlinkColor)
+        return;
+    m_downlinkColor = color;
+    update();
+    Q_EMIT colorsChanged();
+}
+
+void SpeedChart::setGridColor(const QColor &color)
+{
+    if (color == m_gridColor)
+        return;
+    m_gridColor = color;
+    update();
+    Q_EMIT colorsChanged();
+}
+
+void SpeedChart::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        rebuild();
+}
+
+// The state notifies for every change; only new readings redraw.
+void SpeedChart::follow()
+{
+    const quint64 revision = m_state ? m_state->trafficMeter().revision() : 0;
+    if (revision == m_shownRevision)
+        return;
+    m_shownRevision = revision;
+    rebuild();
+}
+
+void SpeedChart::rebuild()
+{
+    static const std::deque<double> none;
+    const TrafficMeter *meter = m_state ? &m_state->trafficMeter() : nullptr;
+    const std::deque<double> &up = meter ? meter->uplinkHistory() : none;
+    const std::deque<double> &down = meter ? meter->downlinkHistory() : none;
+    // The lines keep clear of the top and bottom edges by half their width.
+    const QSizeF area(width(), std::max(0.0, height() - 4));
+    m_scaleTop = SpeedChartPath::scaleTop(up, down, kScaleFloor);
+    m_uplinkPath = SpeedChartPath::build(up, m_scaleTop, area, TrafficMeter::kHistoryLength).translated(0, 2);
+    m_downlinkPath = SpeedChartPath::build(down, m_scaleTop, area, TrafficMeter::kHistoryLength).translated(0, 2);
+    ++m_rebuilds;
+    update();
+    Q_EMIT pathsChanged();
+}
+
+void SpeedChart::paint(QPainter *painter)
+{
+    // Without antialiasing and with one-pixel pens: the raster engine's plain
+    // line drawing. Antialiased strokes cost the connected dashboard several
+    // times its whole idle budget, once a second (measured with callgrind).
+    // Each line is drawn twice, a pixel apart, to read as 2 px.
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(QPen(m_gridColor, 1));
+    for (const double f : {0.0, 0.5, 1.0}) {
+        const double y = 2 + (height() - 4) * f;
+        painter->drawLine(QPointF(0, y), QPointF(width(), y));
+    }
+    painter->setBrush(Qt::NoBrush);
+    for (const auto &[path, color] : {std::pair{&m_downlinkPath, m_downlinkColor}, std::pair{&m_uplinkPath, m_uplinkColor}}) {
+        painter->setPen(QPen(color, 1));
+        painter->drawPath(*path);
+        painter->drawPath(path->translated(0, 1));
+    }
+}

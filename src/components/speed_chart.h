@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QColor>
+#include <QPainterPath>
+#include <QPointer>
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+class AppState;
+
+// The last minute of upload and download speed: one path per direction,
+// built when the state's traffic readings change (once a second while
+// connected) and painted then; nothing happens between readings. A painted
+// item, because the software renderer draws no custom geometry nodes.
+class SpeedChart : public QQuickPaintedItem
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(AppState *state READ state WRITE setState NOTIFY stateChanged)
+    Q_PROPERTY(QColor uplinkColor MEMBER m_uplinkColor WRITE setUplinkColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor downlinkColor MEMBER m_downlinkColor WRITE setDownlinkColor NOTIFY colorsChanged)
+    Q_PROPERTY(QColor gridColor MEMBER m_gridColor WRITE setGridColor NOTIFY colorsChanged)
+    // The top of the scale in bytes per second, for the axis label.
+    Q_PROPERTY(double scaleTop READ scaleTop NOTIFY pathsChanged)
+
+public:
+    explicit SpeedChart(QQuickItem *parent = nullptr);
+
+    AppState *state() const { return m_state; }
+    void setState(AppState *state);
+    void setUplinkColor(const QColor &color);
+    void setDownlinkColor(const QColor &color);
+    void setGridColor(const QColor &color);
+    double scaleTop() const { return m_scaleTop; }
+
+    // What is painted, for tests.
+    const QPainterPath &uplinkPath() const { return m_uplinkPath; }
+    const QPainterPath &downlinkPath() const { return m_downlinkPath; }
+    int rebuildCount() const { return m_rebuilds; }
+
+    void paint(QPainter *painter) override;
+
+Q_SIGNALS:
+    void stateChanged();
+    void colorsChanged();
+    void pathsChanged();
+
+protected:
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
+private:
+    void follow();
+    void rebuild();
+
+    QPointer<AppState> m_state;
+    QMetaObject::Connection m_connection;
+    quint64 m_shownRevision = ~quint64(0);
+    QColor m_uplinkColor = QColor(0x42, 0x85, 0xF4);
+    QColor m_downlinkColor = QColor(0x34, 0xA8, 0x53);
+    QColor m_gridColor = QColor(0xDA, 0xDC, 0xE0);
+    QPainterPath m_uplinkPath;
+    QPainterPath m_downlinkPath;
+    double m_scaleTop = 0;
+    int m_rebuilds = 0;
+};

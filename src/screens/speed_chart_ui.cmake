@@ -1,0 +1,3 @@
+list(APPEND VEYRA_QML_FILES
+    screens/windows/SpeedChartPanel.qml
+)
