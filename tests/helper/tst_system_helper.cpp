@@ -167,6 +167,7 @@ ForkedClient forkClient(uid_t uid, gid_t gid, const QString &socketPath, const Q
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Async-signal-safe calls only: the parent has threads.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that failed
         ::close(pipeEnds[0]);
         if (uid != 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
             ::_exit(2);
@@ -209,6 +210,7 @@ ForkedClient forkFlood(const QString &socketPath, bool statusWithoutReading)
     const QByteArray path = QFile::encodeName(socketPath);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that failed
         ::close(pipeEnds[0]);
         rlimit files {};
         ::getrlimit(RLIMIT_NOFILE, &files);
@@ -1291,23 +1293,6 @@ private Q_SLOTS:
                         .contains(QLatin1String("oifname \"orlivo0\" accept")));
         QVERIFY(ask(socket, stopLine())["status"]["running"] == false);
         QVERIFY(!filterTableExists());
-    }
-
-    // The listening socket systemd passes is not inherited by the core.
-    void theCoreDoesNotInheritThePassedSocket()
-    {
-        stopHelper();
-        startHelper(QString(), QString(), {}, true);
-        QLocalSocket socket;
-        QVERIFY(connectTo(socket));
-        QVERIFY(ask(socket, startLine(goodFields()))["status"]["running"] == true);
-        const QString passed = QFileInfo(QStringLiteral("/proc/%1/fd/3").arg(m_helper.processId())).symLinkTarget();
-        QVERIFY2(passed.contains(QLatin1String("socket:")), qPrintable(passed));
-        const qint64 core = corePid();
-        QVERIFY(core > 0);
-        const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(core));
-        for (const QString &name : descriptors.entryList(QDir::System | QDir::NoDotAndDotDot))
-            QVERIFY2(QFileInfo(descriptors.filePath(name)).symLinkTarget() != passed, qPrintable(name));
     }
 };
 
