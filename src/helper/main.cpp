@@ -61,7 +61,13 @@ int main(int argc, char *argv[])
     const QCommandLineOption groupOption(QStringLiteral("group"), QStringLiteral("Group whose members may connect where polkit does not decide."),
                                          QStringLiteral("name"), QStringLiteral("veyravpn"));
     const QCommandLineOption groupOnlyOption(QStringLiteral("group-only"), QStringLiteral("Decide by the group alone, never asking polkit."));
-    parser.addOptions({socketOption, appDirOption, workDirOption, groupOption, groupOnlyOption});
+    const QCommandLineOption nftOption(QStringLiteral("nft"), QStringLiteral("The nft program that sets up the packet filter."), QStringLiteral("path"),
+                                       QStringLiteral("/usr/sbin/nft"));
+    const QCommandLineOption idleOption(QStringLiteral("idle-limit"), QStringLiteral("Close a connection that holds no tunnel after this many idle milliseconds."),
+                                        QStringLiteral("ms"), QStringLiteral("30000"));
+    const QCommandLineOption leftoversOption(QStringLiteral("clear-leftovers"),
+                                             QStringLiteral("Remove a packet filter left behind (not the kill switch's block) and exit."));
+    parser.addOptions({socketOption, appDirOption, workDirOption, groupOption, groupOnlyOption, nftOption, idleOption, leftoversOption});
     parser.process(app);
 
     TunnelServiceSettings settings;
@@ -74,6 +80,13 @@ int main(int argc, char *argv[])
     }
     settings.core.workDirectory = workDirectory;
     settings.group = parser.value(groupOption);
+    settings.nft = parser.value(nftOption);
+    settings.idleLimit = std::chrono::milliseconds(std::max(100, parser.value(idleOption).toInt()));
+    if (parser.isSet(leftoversOption)) {
+        // After the helper ended, however it ended (ExecStopPost).
+        PacketFilter(settings.nft).clearLeftoverNow();
+        return 0;
+    }
     settings.authority = parser.isSet(groupOnlyOption) ? PeerAccess::Authority::GroupOnly : PeerAccess::Authority::Automatic;
 
     TunnelService service(settings);

@@ -9,16 +9,27 @@
 #include <QDebug>
 #include <QFile>
 #include <QCoroDBusPendingCall>
+#include <QCoroDBusPendingReply>
+#include <QDBusReply>
 
 #include <grp.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 const QString _polkitService = QStringLiteral("org.freedesktop.PolicyKit1");
+
+// SO_PEERPIDFD (Linux 6.5); older kernels refuse it and the start time read
+// at accept stands alone.
+#ifdef SO_PEERPIDFD
+constexpr int kPeerPidfd = SO_PEERPIDFD;
+#else
+constexpr int kPeerPidfd = 77;
+#endif
 
 // The subject polkit judges: the asking process, pinned by its start time so a
 // recycled process id cannot borrow another's verdict.
@@ -46,7 +57,7 @@ const QDBusArgument &operator>>(const QDBusArgument &argument, PolkitSubject &su
 
 // Field 22 of /proc/<pid>/stat, counted after the command name's closing
 // parenthesis (the name itself may hold spaces and parentheses).
-std::optional<quint64> _processStartTime(pid_t pid)
+std::optional<quint64> _statStartTime(pid_t pid)
 {
     QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
@@ -73,13 +84,32 @@ QString _groupHint(const QString &group)
 
 Q_DECLARE_METATYPE(PolkitSubject)
 
+std::optional<quint64> processStartTime(pid_t pid)
+{
+    return pid > 0 ? _statStartTime(pid) : std::nullopt;
+}
+
 std::optional<PeerCredentials> peerCredentials(int socketDescriptor)
 {
     struct ucred credentials {};
     socklen_t length = sizeof credentials;
     if (::getsockopt(socketDescriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials)
         return std::nullopt;
-    return PeerCredentials{credentials.pid, credentials.uid, credentials.gid};
+    PeerCredentials peer{credentials.pid, credentials.uid, credentials.gid, 0};
+    // The peer's own pidfd, where the kernel has it: alive after the read,
+    // the start time read was that process's and not a successor's.
+    int pidfd = -1;
+    socklen_t pidfdLength = sizeof pidfd;
+    const bool pinned = ::getsockopt(socketDescriptor, SOL_SOCKET, kPeerPidfd, &pidfd, &pidfdLength) == 0 && pidfd >= 0;
+    const std::optional<quint64> started = processStartTime(peer.pid);
+    if (pinned) {
+        const bool alive = ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) == 0;
+        ::close(pidfd);
+        if (!alive)
+            return peer; // gone already: nobody to authorise
+    }
+    peer.startTime = started.value_or(0);
+    return peer;
 }
 
 PeerAccess::PeerAccess(QString group, Authority authority, QObject *parent)
@@ -121,29 +151,35 @@ PeerAccess::Verdict PeerAccess::_groupVerdict(uid_t uid) const
     return {false, _groupHint(m_group)};
 }
 
-bool PeerAccess::_polkitRuns() const
+QCoro::Task<bool> PeerAccess::_polkitRuns() const
 {
     if (m_authority == Authority::GroupOnly)
-        return false;
+        co_return false;
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected() || !bus.interface())
-        return false;
-    if (bus.interface()->isServiceRegistered(_polkitService))
-        return true;
-    const QDBusReply<QStringList> activatable = bus.interface()->call(QStringLiteral("ListActivatableNames"));
-    return activatable.isValid() && activatable.value().contains(_polkitService);
+        co_return false;
+    // Asked without blocking the loop: other clients are served meanwhile.
+    const QDBusReply<bool> owned = co_await bus.interface()->asyncCall(QStringLiteral("NameHasOwner"), _polkitService);
+    if (owned.isValid() && owned.value())
+        co_return true;
+    const QDBusReply<QStringList> activatable = co_await bus.interface()->asyncCall(QStringLiteral("ListActivatableNames"));
+    co_return activatable.isValid() && activatable.value().contains(_polkitService);
 }
 
 QCoro::Task<std::optional<bool>> PeerAccess::_askPolkit(PeerCredentials peer)
 {
-    const std::optional<quint64> startTime = _processStartTime(peer.pid);
-    if (!startTime)
-        co_return false; // the process is gone: nobody to authorise
+    // The process that connected, and no other: gone, or its id taken by
+    // another process since, it is nobody to authorise.
+    const std::optional<quint64> startTime = processStartTime(peer.pid);
+    if (peer.startTime == 0 || !startTime || *startTime != peer.startTime) {
+        qInfo().noquote() << "VeyraVPN helper: the process" << peer.pid << "that connected is gone; refused";
+        co_return false;
+    }
     PolkitSubject subject;
     subject.kind = QStringLiteral("unix-process");
     subject.details = {
         {QStringLiteral("pid"), QVariant::fromValue<quint32>(quint32(peer.pid))},
-        {QStringLiteral("start-time"), QVariant::fromValue<quint64>(*startTime)},
+        {QStringLiteral("start-time"), QVariant::fromValue<quint64>(peer.startTime)},
         {QStringLiteral("uid"), QVariant::fromValue<qint32>(qint32(peer.uid))},
     };
     QDBusMessage call = QDBusMessage::createMethodCall(_polkitService, QStringLiteral("/org/freedesktop/PolicyKit1/Authority"),
@@ -171,7 +207,7 @@ QCoro::Task<PeerAccess::Verdict> PeerAccess::mayConnect(PeerCredentials peer)
 {
     if (peer.uid == 0)
         co_return Verdict{true, {}};
-    if (!_polkitRuns())
+    if (!co_await _polkitRuns())
         co_return _groupVerdict(peer.uid);
     const std::optional<bool> authorized = co_await _askPolkit(peer);
     if (!authorized) // polkit failed: the group decides, as without polkit

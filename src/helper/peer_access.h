@@ -13,10 +13,19 @@ struct PeerCredentials
     pid_t pid = 0;
     uid_t uid = 0;
     gid_t gid = 0;
+    // When that process started (clock ticks after boot, as /proc tells it),
+    // read when the connection was accepted: it pins the process, so that
+    // another one taking its id later is not taken for it. 0: unknown.
+    quint64 startTime = 0;
 };
 
-// SO_PEERCRED of a connected local socket; none when the kernel tells nothing.
+// SO_PEERCRED of a connected local socket and the start time of the process
+// it names; none when the kernel tells nothing. Where the kernel hands out the
+// peer's pidfd (SO_PEERPIDFD), the start time is known to be that process's.
 std::optional<PeerCredentials> peerCredentials(int socketDescriptor);
+
+// The start time of the process `pid` now; none when there is none.
+std::optional<quint64> processStartTime(pid_t pid);
 
 // Decides who may connect the machine through the tunnel: root always; where
 // polkit runs, its verdict on the connect action (active local sessions yes,
@@ -45,7 +54,7 @@ public:
     static bool isGroupMember(uid_t uid, const QString &group);
 
 private:
-    bool _polkitRuns() const;
+    QCoro::Task<bool> _polkitRuns() const;
     QCoro::Task<std::optional<bool>> _askPolkit(PeerCredentials peer);
     Verdict _groupVerdict(uid_t uid) const;
 

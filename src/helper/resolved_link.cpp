@@ -3,6 +3,8 @@
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDBusMetaType>
 #include <QDBusPendingCall>
 #include <QDBusReply>
@@ -140,4 +142,25 @@ QCoro::Task<> ResolvedLink::revert(int ifindex)
     link << ifindex;
     if (co_await _runs())
         co_await _call(QStringLiteral("RevertLink"), link);
+}
+
+QCoro::Task<bool> ResolvedLink::hasSettings(int ifindex)
+{
+    if (!co_await _runs())
+        co_return false;
+    QDBusMessage getLink = QDBusMessage::createMethodCall(kService, kPath, kManager, QStringLiteral("GetLink"));
+    getLink << ifindex;
+    const QDBusMessage link = co_await m_bus.asyncCall(getLink);
+    if (link.type() != QDBusMessage::ReplyMessage || link.arguments().isEmpty())
+        co_return false;
+    const QString path = link.arguments().first().value<QDBusObjectPath>().path();
+    QDBusMessage get = QDBusMessage::createMethodCall(kService, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.resolve1.Link") << QStringLiteral("DNS");
+    const QDBusMessage reply = co_await m_bus.asyncCall(get);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        co_return false;
+    const QDBusArgument servers = reply.arguments().first().value<QDBusVariant>().variant().value<QDBusArgument>();
+    QList<_DnsServer> list;
+    servers >> list;
+    co_return !list.isEmpty();
 }

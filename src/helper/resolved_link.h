@@ -19,6 +19,8 @@ public:
     QCoro::Task<bool> route(int ifindex, QList<QHostAddress> servers);
     // Gives the link back to resolved's own settings.
     QCoro::Task<> revert(int ifindex);
+    // Whether resolved runs and has DNS servers set on the link.
+    QCoro::Task<bool> hasSettings(int ifindex);
 
 private:
     QCoro::Task<bool> _runs();

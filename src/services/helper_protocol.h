@@ -11,16 +11,34 @@
 // What the client and the system helper say to each other over the helper's
 // local socket: one compact JSON object per line, each way.
 //
-//   client -> helper   {"id": N, "op": "start", "fields": {...}}   (CoreOutboundFields)
+//   client -> helper   {"id": N, "op": "start", "fields": {...}, "killSwitch"?: bool}   (CoreOutboundFields)
 //                      {"id": N, "op": "stop"}  |  {"id": N, "op": "status"}
 //                      {"id": N, "op": "describe"}                  (for a diagnostics report)
+//                      {"id": N, "op": "leftovers"}                 (what repair would remove now)
+//                      {"id": N, "op": "repair"}                    (remove what was left behind)
 //   helper -> client   {"id": N, "status": {...}}                  (ProxyStatus)
 //                      {"id": N, "core": {"version", "manifestCheck", "recentOutput"}}
+//                      {"id": N, "leftovers": {"networkHeld": bool, "filter": bool, "dns": bool, "core": bool}}
+//                      {"id": N, "repair": {"removed": [...]}}     (a subset of "filter", "dns", "core", in that order)
 //                      {"id": N, "error": {"code", "message", "detail"?}}
 //                      {"event": "status", "status": {...}}         (the core exited)
 //
 // Every answer carries the id of its request; requests on one connection are
 // answered in order. The helper ends the tunnel when the connection closes.
+//
+// leftovers and repair: "filter" is the table inet veyravpn, "dns" the
+// systemd-resolved settings of a tunnel link left over, "core" a stray
+// orlivo-core. "networkHeld" is true when the table left is the kill switch's
+// block (everything but loopback is blocked) and no tunnel runs; while a
+// tunnel runs (anyone's) every member is false, and repair answers the error
+// HELPER_TUNNEL_RUNNING ("连接正在运行，请先关闭连接再修复网络") and removes
+// nothing. An empty "removed" means nothing was left. Both take the right to
+// start a tunnel (root, polkit's verdict or the group), like start and
+// describe; others get HELPER_ACCESS_DENIED.
+//
+// A kill switch's block outlives the helper (killed, crashed) and a failed
+// reconnect: it holds until stop, repair, or a new tunnel replaces it.
+// A connection that holds no tunnel and sends nothing for 30 s is closed.
 namespace HelperProtocol {
 
 using Json = nlohmann::ordered_json;

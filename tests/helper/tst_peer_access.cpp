@@ -2,6 +2,7 @@
 // helper's system bus is pointed at a dbus-daemon of the test's own, where a
 // virtual object answers CheckAuthorization the way the test asks and keeps
 // what it was asked.
+#include "test_requirements.h"
 #include "helper/peer_access.h"
 
 #include <QDBusArgument>
@@ -16,6 +17,11 @@
 
 #include "run_sync.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstddef>
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +84,12 @@ quint64 startTimeOf(pid_t pid)
     return stat.mid(stat.lastIndexOf(')') + 2).split(' ').value(19).toULongLong();
 }
 
+// This process as the helper sees it when it accepts a connection of `uid`.
+PeerCredentials ourselvesAs(uid_t uid)
+{
+    return {::getpid(), uid, uid, startTimeOf(::getpid())};
+}
+
 } // namespace
 
 class TestPeerAccess : public QObject
@@ -91,6 +103,7 @@ private Q_SLOTS:
     void verdicts();
     void asksAboutTheProcessAndTheAction();
     void aGoneProcessIsRefused();
+    void theProcessIsPinnedWhenItConnects();
 
 private:
     QProcess m_bus;
@@ -100,8 +113,7 @@ private:
 
 void TestPeerAccess::initTestCase()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-        QSKIP("dbus-daemon is not installed");
+    VEYRA_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty(), "dbus-daemon (package dbus-daemon)");
     m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                  QStringLiteral("--print-address=1")});
     QVERIFY(m_bus.waitForStarted());
@@ -166,7 +178,7 @@ void TestPeerAccess::verdicts()
     // nobody's primary group is nogroup; the other group does not exist.
     PeerAccess access(groupMember ? QStringLiteral("nogroup") : QStringLiteral("veyravpn-no-such-group"),
                       groupOnly ? PeerAccess::Authority::GroupOnly : PeerAccess::Authority::Automatic);
-    const PeerAccess::Verdict verdict = runSync(access.mayConnect({::getpid(), kNobodyUid, kNobodyUid}));
+    const PeerAccess::Verdict verdict = runSync(access.mayConnect(ourselvesAs(kNobodyUid)));
     QCOMPARE(verdict.allowed, allowed);
     QCOMPARE(m_authority.asked.size(), polkitRuns && !groupOnly ? 1 : 0);
     if (allowed)
@@ -176,7 +188,7 @@ void TestPeerAccess::verdicts()
 
     // Root needs nobody's word.
     m_authority.asked.clear();
-    QVERIFY(runSync(access.mayConnect({::getpid(), 0, 0})).allowed);
+    QVERIFY(runSync(access.mayConnect(ourselvesAs(0))).allowed);
     QVERIFY(m_authority.asked.isEmpty());
 }
 
@@ -188,7 +200,7 @@ void TestPeerAccess::asksAboutTheProcessAndTheAction()
     m_authority.asked.clear();
 
     PeerAccess access(QStringLiteral("veyravpn-no-such-group"), PeerAccess::Authority::Automatic);
-    QVERIFY(runSync(access.mayConnect({::getpid(), kNobodyUid, kNobodyUid})).allowed);
+    QVERIFY(runSync(access.mayConnect(ourselvesAs(kNobodyUid))).allowed);
     QCOMPARE(m_authority.asked.size(), 1);
     const StandInAuthority::Asked &asked = m_authority.asked.first();
     QCOMPARE(asked.action, PeerAccess::kConnectAction);
@@ -212,8 +224,64 @@ void TestPeerAccess::aGoneProcessIsRefused()
         ::_exit(0);
     ::waitpid(child, nullptr, 0);
     PeerAccess access(QStringLiteral("nogroup"), PeerAccess::Authority::Automatic);
-    QVERIFY(!runSync(access.mayConnect({child, kNobodyUid, kNobodyUid})).allowed);
+    QVERIFY(!runSync(access.mayConnect({child, kNobodyUid, kNobodyUid, 1})).allowed);
     QVERIFY(m_authority.asked.isEmpty());
+}
+
+// The process is pinned when the connection is accepted: polkit judges that
+// one, and a process that took its id later (another start time) is refused
+// without asking, as is the connection of a process that is gone.
+void TestPeerAccess::theProcessIsPinnedWhenItConnects()
+{
+    QDBusConnection authority(QStringLiteral("authority"));
+    QVERIFY(authority.registerService(kPolkitService));
+    m_authority.answer = StandInAuthority::Answer::Authorized;
+    m_authority.asked.clear();
+
+    // A child connects to a listener of ours (an abstract name) and waits.
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QByteArray("veyra-peer-test-") + QByteArray::number(::getpid());
+    std::memcpy(address.sun_path + 1, name.constData(), name.size());
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), length) == 0);
+    QVERIFY(::listen(listener, 1) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), length) != 0)
+            ::_exit(1);
+        char byte;
+        (void)::read(fd, &byte, 1); // until the test is done with it
+        ::_exit(0);
+    }
+    const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    QVERIFY(connection >= 0);
+    std::optional<PeerCredentials> accepted = peerCredentials(connection);
+    QVERIFY(accepted);
+    accepted->uid = kNobodyUid; // not root, whom polkit is never asked about
+    QCOMPARE(accepted->pid, child);
+    QCOMPARE(accepted->startTime, startTimeOf(child));
+    QVERIFY(accepted->startTime != 0);
+
+    PeerAccess access(QStringLiteral("veyravpn-no-such-group"), PeerAccess::Authority::Automatic);
+    QVERIFY(runSync(access.mayConnect(*accepted)).allowed);
+    QCOMPARE(m_authority.asked.size(), 1);
+    QCOMPARE(m_authority.asked.first().subject.value(QStringLiteral("start-time")).toULongLong(), accepted->startTime);
+
+    // The id now held by another process than the one that connected.
+    PeerCredentials successor = *accepted;
+    successor.startTime += 1;
+    QVERIFY(!runSync(access.mayConnect(successor)).allowed);
+    QCOMPARE(m_authority.asked.size(), 1);
+
+    QVERIFY(::write(connection, "x", 1) == 1);
+    ::waitpid(child, nullptr, 0);
+    QVERIFY(!runSync(access.mayConnect(*accepted)).allowed);
+    QCOMPARE(m_authority.asked.size(), 1);
+    ::close(connection);
+    ::close(listener);
 }
 
 QTEST_GUILESS_MAIN(TestPeerAccess)

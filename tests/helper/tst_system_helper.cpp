@@ -2,6 +2,7 @@
 // device: run by CTest inside a network namespace of its own (unshare -n), so
 // the device and its routes never touch the machine's network. Clients of
 // other users are forked children that drop to that user before connecting.
+#include "test_requirements.h"
 #include "models/server_node.h"
 #include "platform/posix/helper_proxy_controller.h"
 #include "platform/tun_privilege.h"
@@ -18,8 +19,10 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QUdpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,9 +34,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,6 +168,7 @@ ForkedClient forkClient(uid_t uid, gid_t gid, const QString &socketPath, const Q
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Async-signal-safe calls only: the parent has threads.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that failed
         ::close(pipeEnds[0]);
         if (uid != 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
             ::_exit(2);
@@ -188,6 +197,104 @@ ForkedClient forkClient(uid_t uid, gid_t gid, const QString &socketPath, const Q
     }
     ::close(pipeEnds[1]);
     return ForkedClient{pid, pipeEnds[0]};
+}
+
+// An outsider (daemon) in a child process that either opens connections
+// without end and holds them, or sends `status` lines on one connection
+// without ever reading; it reports how many connections it opened or bytes
+// it wrote, then waits to be killed.
+ForkedClient forkFlood(const QString &socketPath, bool statusWithoutReading)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        qFatal("pipe failed");
+    const QByteArray path = QFile::encodeName(socketPath);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that failed
+        ::close(pipeEnds[0]);
+        rlimit files {};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kDaemonGid, kDaemonGid, kDaemonGid) != 0 || ::setresuid(kDaemonUid, kDaemonUid, kDaemonUid) != 0)
+            ::_exit(2);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), std::min<size_t>(path.size(), sizeof address.sun_path - 1));
+        long long count = 0;
+        if (!statusWithoutReading) {
+            for (; count < 3000; ++count) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+                    break;
+            }
+        } else {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+                ::_exit(3);
+            static const char line[] = "{\"id\":1,\"op\":\"status\"}\n";
+            // Until the helper takes nothing more for a second (or 32 MiB).
+            while (count < 32ll * 1024 * 1024) {
+                const ssize_t sent = ::write(fd, line, sizeof line - 1);
+                if (sent > 0) {
+                    count += sent;
+                    continue;
+                }
+                pollfd writable {fd, POLLOUT, 0};
+                if (::poll(&writable, 1, 1000) <= 0)
+                    break;
+            }
+        }
+        char report[32];
+        const int length = std::snprintf(report, sizeof report, "%lld\n", count);
+        if (::write(pipeEnds[1], report, size_t(length)) != length)
+            ::_exit(4);
+        while (true)
+            ::pause();
+    }
+    ::close(pipeEnds[1]);
+    return ForkedClient{pid, pipeEnds[0]};
+}
+
+// Whether a TCP connection from `uid` to `address` stands within a second.
+bool tcpReachesAs(uid_t uid, gid_t gid, const QHostAddress &address, quint16 port)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+            ::_exit(2);
+        sockaddr_storage storage {};
+        socklen_t length = 0;
+        if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+            auto *v4 = reinterpret_cast<sockaddr_in *>(&storage);
+            v4->sin_family = AF_INET;
+            v4->sin_port = htons(port);
+            v4->sin_addr.s_addr = htonl(address.toIPv4Address());
+            length = sizeof *v4;
+        } else {
+            auto *v6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+            v6->sin6_family = AF_INET6;
+            v6->sin6_port = htons(port);
+            const Q_IPV6ADDR bytes = address.toIPv6Address();
+            std::memcpy(&v6->sin6_addr, bytes.c, 16);
+            length = sizeof *v6;
+        }
+        const int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&storage), length) == 0)
+            ::_exit(0);
+        if (errno != EINPROGRESS)
+            ::_exit(1);
+        pollfd done {fd, POLLOUT, 0};
+        int error = 1;
+        socklen_t size = sizeof error;
+        if (::poll(&done, 1, 1000) == 1 && ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
+            ::_exit(0);
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 Json parsed(const QByteArray &line)
@@ -292,11 +399,20 @@ private:
     QTemporaryDir m_dir;
     QProcess m_helper;
     QString socketPath() const { return m_dir.filePath(QStringLiteral("helper.sock")); }
+    QString hostsPath() const { return m_dir.filePath(QStringLiteral("hosts")); }
+    // Rewrites the hosts file in place (it is bind-mounted over /etc/hosts).
+    void setHosts(const QByteArray &lines) const
+    {
+        QFile hosts(hostsPath());
+        if (hosts.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            hosts.write("127.0.0.1 localhost\n192.0.2.1 sg-1.example.net\n" + lines);
+    }
     QString workDirectory() const { return m_dir.filePath(QStringLiteral("run")); }
 
     // The helper talks to systemd-resolved on the bus at `systemBus`; by
     // default on none, so no test ever reaches the machine's resolver.
-    void startHelper(const QString &coreMode = QString(), const QString &systemBus = QString())
+    // `activated`: as systemd starts it, with the listening socket passed.
+    void startHelper(const QString &coreMode = QString(), const QString &systemBus = QString(), const QStringList &extra = {}, bool activated = false)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ORLIVO_CORE_SIM_TUN"), QStringLiteral("1"));
@@ -309,13 +425,42 @@ private:
         // A killed helper leaves its socket behind: wait for the new one.
         QFile::remove(socketPath());
         // A test that dies takes its helper along.
-        m_helper.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        // The unit's descriptor limit (LimitNOFILE), so that running out of
+        // descriptors is what it would be on a system.
+        // Socket activation as systemd does it: a listening socket at
+        // descriptor 3, LISTEN_FDS and LISTEN_PID naming the helper.
+        int passed = -1;
+        if (activated) {
+            passed = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address {};
+            address.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(socketPath());
+            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+            QVERIFY(::bind(passed, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+            QVERIFY(::chmod(path.constData(), 0666) == 0);
+            QVERIFY(::listen(passed, 16) == 0);
+        }
+        m_helper.setChildProcessModifier([passed] {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const rlimit files{512, 512};
+            ::setrlimit(RLIMIT_NOFILE, &files);
+            if (passed >= 0)
+                ::dup2(passed, 3);
+        });
         // "nogroup" may connect (nobody's group); daemon may not.
-        m_helper.start(QStringLiteral(VEYRA_HELPER_EXECUTABLE),
-                       {QStringLiteral("--socket"), socketPath(), QStringLiteral("--app-dir"), QStringLiteral(VEYRA_CORE_SIM_DIR "/.."),
-                        QStringLiteral("--work-dir"), workDirectory(), QStringLiteral("--group"), QStringLiteral("nogroup"),
-                        QStringLiteral("--group-only")});
+        const QStringList arguments = QStringList{QStringLiteral("--app-dir"), QStringLiteral(VEYRA_CORE_SIM_DIR "/.."),
+                                                  QStringLiteral("--work-dir"), workDirectory(), QStringLiteral("--group"), QStringLiteral("nogroup"),
+                                                  QStringLiteral("--group-only")}
+                                      + extra;
+        if (activated)
+            m_helper.start(QStringLiteral("sh"), QStringList{QStringLiteral("-c"), QStringLiteral("LISTEN_PID=$$ LISTEN_FDS=1 exec \"$0\" \"$@\""),
+                                                             QStringLiteral(VEYRA_HELPER_EXECUTABLE)}
+                                                     + arguments);
+        else
+            m_helper.start(QStringLiteral(VEYRA_HELPER_EXECUTABLE), QStringList{QStringLiteral("--socket"), socketPath()} + arguments);
         QVERIFY(m_helper.waitForStarted());
+        if (passed >= 0)
+            ::close(passed);
         QElapsedTimer clock;
         clock.start();
         while (!QFileInfo::exists(socketPath()) && clock.elapsed() < 10000)
@@ -358,9 +503,74 @@ private:
     // The core the helper runs, killed as a crash would end it.
     bool killCore()
     {
-        bool found = false;
-        const QString pid = NetnsFixture::run(QStringLiteral("pgrep"), {QStringLiteral("-P"), QString::number(m_helper.processId())}, &found).trimmed();
-        return found && ::kill(pid.split(QLatin1Char('\n')).first().toInt(), SIGKILL) == 0 && deviceGoneWithin(std::chrono::seconds(5));
+        const qint64 pid = corePid();
+        return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0 && deviceGoneWithin(std::chrono::seconds(5));
+    }
+
+    // The helper's child that is the core (not nft watching its table).
+    qint64 corePid() const
+    {
+        const QString children = NetnsFixture::run(QStringLiteral("pgrep"), {QStringLiteral("-P"), QString::number(m_helper.processId())});
+        for (const QString &child : children.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            QFile command(QStringLiteral("/proc/%1/cmdline").arg(child.trimmed()));
+            if (command.open(QIODevice::ReadOnly) && !command.readAll().contains("nft"))
+                return child.trimmed().toLongLong();
+        }
+        return 0;
+    }
+
+    // Whether the helper has a child (the core) now.
+    bool coreRuns() const { return corePid() > 0; }
+
+    // A stand-in for nft that runs the real one and logs each call ("apply
+    // <exit>" for a table, "clear <exit>" for its removal); while a file
+    // "hold-apply" or "hold-clear" exists, the next such call first logs
+    // "held …" and waits until the test writes a line into the fifo "gate".
+    QString gatedNft()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("nft-gated"));
+        QFile script(path);
+        if (!script.open(QIODevice::WriteOnly))
+            return {};
+        script.write(QStringLiteral(R"(#!/bin/sh
+dir='%1'
+case "$*" in *-f*) ;; *) exec nft "$@" ;; esac
+ruleset=$(cat)
+case "$ruleset" in *"chain output"*) what=apply ;; *) what=clear ;; esac
+if [ -e "$dir/hold-$what" ]; then
+    rm -f "$dir/hold-$what"
+    echo "held $what" >> "$dir/nft.log"
+    read _ < "$dir/gate"
+fi
+printf '%s\n' "$ruleset" | nft "$@"
+status=$?
+echo "$what $status" >> "$dir/nft.log"
+exit $status
+)")
+                         .arg(m_dir.path())
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::remove(m_dir.filePath(QStringLiteral("gate")));
+        QFile::remove(m_dir.filePath(QStringLiteral("nft.log")));
+        ::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("gate"))).constData(), 0600);
+        return path;
+    }
+    QString nftLog() const
+    {
+        QFile log(m_dir.filePath(QStringLiteral("nft.log")));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+    void hold(const char *what) const
+    {
+        QFile marker(m_dir.filePath(QStringLiteral("hold-%1").arg(QLatin1String(what))));
+        marker.open(QIODevice::WriteOnly);
+    }
+    void openGate() const
+    {
+        QFile gate(m_dir.filePath(QStringLiteral("gate")));
+        if (gate.open(QIODevice::WriteOnly))
+            gate.write("go\n");
     }
 
     bool connectTo(QLocalSocket &socket) const
@@ -372,10 +582,21 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        if (::geteuid() != 0)
-            QSKIP("The helper's tests need root (CI runs as root).");
-        if (!inOwnNetworkNamespace())
-            QSKIP("Runs only in a network namespace of its own (CTest starts it with unshare -n).");
+        VEYRA_REQUIRE(::geteuid() == 0, "root (the helper's tests run as root)");
+        VEYRA_REQUIRE(inOwnNetworkNamespace(), "network and mount namespaces of its own (CTest starts the test with unshare -n -m)");
+        VEYRA_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("nft")).isEmpty(), "nft");
+        VEYRA_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty(), "ip");
+        VEYRA_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("pgrep")).isEmpty(), "pgrep");
+        VEYRA_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty(), "dbus-daemon");
+        VEYRA_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty(), "setpriv");
+        // Host names of the tests' own (item: a node given by name) come from
+        // a hosts file of this mount namespace, never the machine's.
+        QFile hosts(hostsPath());
+        QVERIFY(hosts.open(QIODevice::WriteOnly));
+        hosts.write("127.0.0.1 localhost\n");
+        hosts.close();
+        setHosts({});
+        QVERIFY(NetnsFixture::run(QStringLiteral("mount"), {QStringLiteral("--bind"), hostsPath(), QStringLiteral("/etc/hosts")}).isEmpty());
         run(QStringLiteral("ip"), {QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")});
         QVERIFY(m_dir.isValid());
         // Forked clients of other users reach the socket through this folder.
@@ -407,6 +628,7 @@ private Q_SLOTS:
     void malformedRequestsStartNothing_data()
     {
         QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("refusal"); // what the helper's own answer names
         const auto with = [](const char *key, Json value) {
             Json fields = goodFields();
             fields[key] = std::move(value);
@@ -417,35 +639,44 @@ private Q_SLOTS:
             fields.erase(key);
             return startLine(fields);
         };
-        QTest::newRow("extra field") << with("routing", Json::object());
-        QTest::newRow("missing user") << without("userId");
-        QTest::newRow("missing path") << without("xhttpPath");
-        QTest::newRow("flow on xhttp") << with("flow", "xtls-rprx-vision");
-        QTest::newRow("user not a uuid") << with("userId", "x\", \"inbounds\": [");
-        QTest::newRow("host with a space") << with("address", "a b.example");
-        QTest::newRow("port zero") << with("port", 0);
-        QTest::newRow("port too large") << with("port", 70000);
-        QTest::newRow("port as text") << with("port", "443");
-        QTest::newRow("short key") << with("publicKey", "abc");
-        QTest::newRow("odd short id") << with("shortId", "abc");
-        QTest::newRow("unknown fingerprint") << with("fingerprint", "curl");
-        QTest::newRow("path without slash") << with("xhttpPath", "x");
-        QTest::newRow("path with a quote") << with("xhttpPath", "/x\"y");
-        QTest::newRow("path too long") << with("xhttpPath", "/" + std::string(300, 'a'));
-        QTest::newRow("unknown network") << with("network", "ws");
-        QTest::newRow("fields not an object") << startLine(Json::array());
+        QTest::newRow("extra field") << with("routing", Json::object()) << QStringLiteral("routing");
+        QTest::newRow("missing user") << without("userId") << QStringLiteral("userId");
+        QTest::newRow("missing path") << without("xhttpPath") << QStringLiteral("xhttpPath");
+        QTest::newRow("flow on xhttp") << with("flow", "xtls-rprx-vision") << QStringLiteral("flow");
+        QTest::newRow("user not a uuid") << with("userId", "x\", \"inbounds\": [") << QStringLiteral("userId");
+        QTest::newRow("host with a space") << with("address", "a b.example") << QStringLiteral("address");
+        QTest::newRow("port zero") << with("port", 0) << QStringLiteral("port");
+        QTest::newRow("port too large") << with("port", 70000) << QStringLiteral("port");
+        QTest::newRow("port as text") << with("port", "443") << QStringLiteral("port");
+        QTest::newRow("short key") << with("publicKey", "abc") << QStringLiteral("publicKey");
+        QTest::newRow("odd short id") << with("shortId", "abc") << QStringLiteral("shortId");
+        QTest::newRow("unknown fingerprint") << with("fingerprint", "curl") << QStringLiteral("fingerprint");
+        QTest::newRow("path without slash") << with("xhttpPath", "x") << QStringLiteral("xhttpPath");
+        QTest::newRow("path with a quote") << with("xhttpPath", "/x\"y") << QStringLiteral("xhttpPath");
+        QTest::newRow("path too long") << with("xhttpPath", "/" + std::string(300, 'a')) << QStringLiteral("xhttpPath");
+        QTest::newRow("unknown network") << with("network", "ws") << QStringLiteral("network");
+        QTest::newRow("fields not an object") << startLine(Json::array()) << QStringLiteral("refused the node");
         QTest::newRow("extra member of the request")
-            << HelperProtocol::encode(Json{{"id", 1}, {"op", "start"}, {"fields", goodFields()}, {"config", "{}"}});
-        QTest::newRow("not json") << QByteArray("{\"id\":1,\"op\":\"start\"\n");
+            << HelperProtocol::encode(Json{{"id", 1}, {"op", "start"}, {"fields", goodFields()}, {"config", "{}"}})
+            << QStringLiteral("start takes id, op, fields and optionally killSwitch");
+        QTest::newRow("not json") << QByteArray("{\"id\":1,\"op\":\"start\"\n") << QStringLiteral("an integer id and an op");
     }
 
     void malformedRequestsStartNothing()
     {
         QFETCH(QByteArray, line);
+        QFETCH(QString, refusal);
         QLocalSocket socket;
         QVERIFY(connectTo(socket));
         const Json answer = ask(socket, line);
         QVERIFY2(answer.contains("error"), answer.dump().c_str());
+        // The helper's own check refused it, before any core saw it.
+        const ProxyException error = HelperProtocol::errorFromJson(answer["error"]);
+        QVERIFY2(error.code() == QLatin1String("CORE_CONFIG_INVALID") || error.code() == QLatin1String("HELPER_REQUEST_INVALID"), qPrintable(error.code()));
+        const QString detail = error.detail().value_or(QString());
+        QVERIFY2(detail.startsWith(QLatin1String("VeyraVPN system helper refused the node: ")) || error.code() == QLatin1String("HELPER_REQUEST_INVALID"),
+                 qPrintable(detail));
+        QVERIFY2(detail.contains(refusal), qPrintable(detail));
         QVERIFY(!deviceExists());
         QVERIFY(!QFileInfo::exists(QDir(workDirectory()).filePath(QStringLiteral("config.json"))));
     }
@@ -476,15 +707,56 @@ private Q_SLOTS:
         QVERIFY(deviceGoneWithin(std::chrono::seconds(3)));
     }
 
+    // A client that is killed takes its tunnel along: root's, a group
+    // member's, and with the kill switch its block as well.
+    void aKilledClientTakesItsTunnelWithIt_data()
+    {
+        QTest::addColumn<uid_t>("uid");
+        QTest::addColumn<gid_t>("gid");
+        QTest::addColumn<bool>("killSwitch");
+        QTest::newRow("root") << uid_t(0) << gid_t(0) << false;
+        QTest::newRow("group member") << kNobodyUid << kNogroupGid << false;
+        QTest::newRow("group member, kill switch") << kNobodyUid << kNogroupGid << true;
+    }
+
     void aKilledClientTakesItsTunnelWithIt()
     {
-        const ForkedClient client = forkClient(0, 0, socketPath(), startLine(goodFields()), true);
+        QFETCH(uid_t, uid);
+        QFETCH(gid_t, gid);
+        QFETCH(bool, killSwitch);
+        const Json start{{"id", 1}, {"op", "start"}, {"fields", goodFields()}, {"killSwitch", killSwitch}};
+        const ForkedClient client = forkClient(uid, gid, socketPath(), HelperProtocol::encode(start), true);
         const QList<QByteArray> answers = client.readLines(1);
         QCOMPARE(answers.size(), 1);
         QVERIFY2(parsed(answers.first())["status"]["running"] == true, answers.first().constData());
         QVERIFY(deviceExists());
+        QVERIFY(filterTableExists());
         client.kill();
         QVERIFY(deviceGoneWithin(std::chrono::seconds(3)));
+        QTRY_VERIFY(!filterTableExists());
+        QVERIFY(!coreRuns());
+    }
+
+    // A client that goes away while its start waits for nft gets no tunnel:
+    // the start undoes what it did, and nothing runs for nobody.
+    void aClientThatLeavesDuringItsStartGetsNoTunnel()
+    {
+        stopHelper();
+        startHelper(QString(), QString(), {QStringLiteral("--nft"), gatedNft()});
+        hold("apply");
+        const ForkedClient client = forkClient(0, 0, socketPath(), startLine(goodFields()), true);
+        QTRY_VERIFY(nftLog().contains(QLatin1String("held apply")));
+        client.kill();
+        openGate();
+        // The undo follows the table that was made after all.
+        QTRY_VERIFY2_WITH_TIMEOUT(nftLog().section(QStringLiteral("apply 0"), 1).contains(QLatin1String("clear 0")), qPrintable(nftLog()), 10000);
+        QVERIFY(!coreRuns());
+        QVERIFY(!deviceExists());
+        QVERIFY(!filterTableExists());
+        // And the helper serves the next client.
+        QLocalSocket socket;
+        QVERIFY(connectTo(socket));
+        QVERIFY(ask(socket, startLine(goodFields()))["status"]["running"] == true);
     }
 
     void anotherUsersRequestIsRefusedWhileATunnelRuns()
@@ -500,6 +772,24 @@ private Q_SLOTS:
         QCOMPARE(parsed(answers.first())["error"]["code"].get<std::string>(), std::string("HELPER_BUSY"));
         QVERIFY(deviceExists()); // the first tunnel is untouched
         QVERIFY(ask(socket, HelperProtocol::encode(Json{{"id", 2}, {"op", "status"}}))["status"]["running"] == true);
+
+        // Another user's stop and status see no tunnel and end none; an
+        // overlong line only closes its own connection.
+        const QByteArray stopAndStatus = HelperProtocol::encode(Json{{"id", 3}, {"op", "stop"}}) + HelperProtocol::encode(Json{{"id", 4}, {"op", "status"}});
+        for (const uid_t uid : {kNobodyUid, kDaemonUid}) {
+            const ForkedClient stranger = forkClient(uid, uid == kNobodyUid ? kNogroupGid : kDaemonGid, socketPath(), stopAndStatus, false);
+            const QList<QByteArray> strangerAnswers = stranger.readLines(2);
+            stranger.reap();
+            QCOMPARE(strangerAnswers.size(), 2);
+            for (const QByteArray &answer : strangerAnswers)
+                QVERIFY2(parsed(answer)["status"]["running"] == false, answer.constData());
+        }
+        const ForkedClient longLine = forkClient(kNobodyUid, kNogroupGid, socketPath(), QByteArray(70 * 1024, 'x') + '\n', false);
+        QCOMPARE(longLine.readLines(1).size(), 0); // closed without an answer
+        longLine.reap();
+        QVERIFY(deviceExists());
+        QVERIFY(coreRuns());
+        QVERIFY(ask(socket, HelperProtocol::encode(Json{{"id", 5}, {"op", "status"}}))["status"]["running"] == true);
     }
 
     // A report's core facts: the version and the check for whoever may
@@ -537,23 +827,21 @@ private Q_SLOTS:
         QCOMPARE(relayed.manifestCheck, own.manifestCheck);
     }
 
-    void aGroupMemberMayConnect()
-    {
-        const ForkedClient client = forkClient(kNobodyUid, kNogroupGid, socketPath(), startLine(goodFields()), true);
-        const QList<QByteArray> answers = client.readLines(1);
-        QCOMPARE(answers.size(), 1);
-        QVERIFY2(parsed(answers.first())["status"]["running"] == true, answers.first().constData());
-        client.kill();
-        QVERIFY(deviceGoneWithin(std::chrono::seconds(3)));
-    }
-
+    // Stopped (SIGTERM), the helper ends the tunnel itself and exits
+    // normally: the core's parent-death signal is not what ends it, and even
+    // the kill switch's block is gone at once.
     void stoppingTheHelperEndsTheTunnel()
     {
         QLocalSocket socket;
         QVERIFY(connectTo(socket));
-        QVERIFY(ask(socket, startLine(goodFields()))["status"]["running"] == true);
-        stopHelper();
-        QVERIFY(deviceGoneWithin(std::chrono::seconds(3)));
+        const Json start{{"id", 1}, {"op", "start"}, {"fields", goodFields()}, {"killSwitch", true}};
+        QVERIFY(ask(socket, HelperProtocol::encode(start))["status"]["running"] == true);
+        m_helper.terminate();
+        QVERIFY(m_helper.waitForFinished(10000));
+        QCOMPARE(m_helper.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_helper.exitCode(), 0);
+        QVERIFY(!filterTableExists());
+        QVERIFY(!deviceExists());
     }
 
     // The client's side: statuses, codes and texts arrive as the core
@@ -620,8 +908,12 @@ private Q_SLOTS:
         QVERIFY(!after.running);
     }
 
-    // Without CAP_NET_ADMIN the stand-in meets the kernel's own refusal, which
-    // the client recognises as a TUN permission failure.
+    // What this proves of the product is only the client's reading of the
+    // failure: the output a core gets without CAP_NET_ADMIN (the kernel's
+    // refusal, or a device node that refuses the user) is what
+    // TunPrivilege::isDenied takes for a TUN permission failure, so the user
+    // is pointed at the helper. That the kernel refuses and how the stand-in
+    // reports it are not the product's doing.
     void withoutTheCapabilityTheKernelRefusesTheDevice()
     {
         const QString config = m_dir.filePath(QStringLiteral("nobody-config.json"));
@@ -671,8 +963,16 @@ private Q_SLOTS:
 
     // A helper that crashed leaves its table behind; the next one removes it
     // before it takes requests.
+    void aRestartedHelperRemovesALeftoverFilter_data()
+    {
+        QTest::addColumn<bool>("afterStop");
+        QTest::newRow("the next helper") << false;
+        QTest::newRow("the unit's ExecStopPost") << true;
+    }
+
     void aRestartedHelperRemovesALeftoverFilter()
     {
+        QFETCH(bool, afterStop);
         QLocalSocket socket;
         QVERIFY(connectTo(socket));
         QVERIFY(ask(socket, startLine(goodFields()))["status"]["running"] == true);
@@ -681,7 +981,10 @@ private Q_SLOTS:
         m_helper.waitForFinished();
         QVERIFY(deviceGoneWithin(std::chrono::seconds(5)));
         QVERIFY(filterTableExists());
-        startHelper();
+        if (afterStop)
+            QCOMPARE(QProcess::execute(QStringLiteral(VEYRA_HELPER_EXECUTABLE), {QStringLiteral("--clear-leftovers")}), 0);
+        else
+            startHelper();
         QVERIFY(!filterTableExists());
     }
 
@@ -728,40 +1031,257 @@ private Q_SLOTS:
     }
 
     // With the kill switch only loopback, the tunnel and the core's own
-    // connection leave; a core that dies keeps the block until the stop.
+    // connection leave (IPv4 and IPv6); a core that dies keeps the block
+    // until the stop. A node given by name is looked up before the block is
+    // replaced; under a block a failed lookup falls back to what the name
+    // had, and with nothing found the start fails and the block holds.
+    void theKillSwitchHoldsUntilTheStop_data()
+    {
+        QTest::addColumn<bool>("byName");
+        QTest::newRow("IP literal") << false;
+        QTest::newRow("host name") << true;
+    }
+
     void theKillSwitchHoldsUntilTheStop()
     {
+        QFETCH(bool, byName);
         ListeningPeer host(QStringLiteral("ks"), 205, false);
-        QVERIFY(host.ok());
-        QVERIFY(host.reachable());
+        ListeningPeer host6(QStringLiteral("ks6"), 209, true);
         ListeningPeer node(QStringLiteral("node"), 206, false);
-        QVERIFY(node.ok());
+        QVERIFY(host.ok() && host6.ok() && node.ok());
+        QVERIFY(host.reachable());
+        QVERIFY(host6.reachable());
         Json fields = goodFields();
-        fields["address"] = node.listener.serverAddress().toString().toStdString();
+        fields["address"] = byName ? "node.veyra.test" : node.listener.serverAddress().toString().toStdString();
         fields["port"] = node.listener.serverPort();
+        setHosts("10.206.0.2 node.veyra.test\n");
 
         QLocalSocket socket;
         QVERIFY(connectTo(socket));
         Json start{{"id", 1}, {"op", "start"}, {"fields", fields}, {"killSwitch", true}};
         QVERIFY(ask(socket, HelperProtocol::encode(start))["status"]["running"] == true);
         QVERIFY(!host.reachable());
-        QVERIFY(node.reachable()); // the core's connection to its node
+        QVERIFY(!host6.reachable());
+        QVERIFY(node.reachable()); // the core's connection to its node (the core's user: root here)
         QVERIFY(killCore());
         // The helper has seen the exit once it tells the client.
         QVERIFY(QTest::qWaitFor([&] { return socket.canReadLine(); }, 5000));
         QVERIFY(!host.reachable());
+        QVERIFY(!host6.reachable());
         QVERIFY(filterTableExists());
+        if (byName) {
+            // The name no longer resolves (as under the block, with resolved).
+            setHosts({});
+            QVERIFY(ask(socket, HelperProtocol::encode(start))["status"]["running"] == true);
+            QVERIFY(node.reachable());
+            QVERIFY(killCore());
+            QVERIFY(QTest::qWaitFor([&] { return socket.canReadLine(); }, 5000));
+            Json nowhere = start;
+            nowhere["fields"]["address"] = "nowhere.veyra.test";
+            const Json refused = ask(socket, HelperProtocol::encode(nowhere));
+            QCOMPARE(QString::fromStdString(refused["error"]["code"].get<std::string>()), QStringLiteral("HELPER_NODE_UNRESOLVED"));
+            QVERIFY2(QString::fromStdString(refused["error"]["message"].get<std::string>()).contains(QLatin1String("nowhere.veyra.test")),
+                     refused.dump().c_str());
+            QVERIFY(!coreRuns());
+            QVERIFY(!host.reachable()); // failing closed
+            QVERIFY(filterTableExists());
+        }
         QVERIFY(ask(socket, stopLine())["status"]["running"] == false);
         QVERIFY(host.reachable());
+        QVERIFY(host6.reachable());
         QVERIFY(!filterTableExists());
 
         // Off (the default), nothing beside IPv6 is held back, not even after a crash.
         start["killSwitch"] = false;
+        start["fields"]["address"] = node.listener.serverAddress().toString().toStdString();
         QVERIFY(ask(socket, HelperProtocol::encode(start))["status"]["running"] == true);
         QVERIFY(host.reachable());
+        QVERIFY(!host6.reachable());
         QVERIFY(killCore());
         QVERIFY(QTest::qWaitFor([] { return !filterTableExists(); }, 3000));
         QVERIFY(host.reachable());
+    }
+
+    // Beside the tunnel only what must leaves: the node only for the core's
+    // user, answers to connections made to this machine (an SSH session
+    // into it), and nothing this machine forwards for others.
+    void theKillSwitchLetsOutOnlyWhatMust()
+    {
+        ListeningPeer node(QStringLiteral("nd"), 210, false);
+        ListeningPeer lan(QStringLiteral("lan"), 211, false);
+        ListeningPeer far(QStringLiteral("far"), 212, false);
+        QVERIFY(node.ok() && lan.ok() && far.ok());
+        // This machine routes between "lan" and "far" (its own namespace only).
+        QVERIFY(NetnsFixture::run(QStringLiteral("sysctl"), {QStringLiteral("-qw"), QStringLiteral("net.ipv4.ip_forward=1")}).isEmpty());
+        QVERIFY(lan.peer->inside(QStringLiteral("route add 10.212.0.0/24 via 10.211.0.1")));
+        QVERIFY(far.peer->inside(QStringLiteral("route add 10.211.0.0/24 via 10.212.0.1")));
+        const auto forwarded = [&] { return lan.peer->within([&] { return far.reachable(); }); };
+        QTcpServer own;
+        QVERIFY(own.listen(QHostAddress(QStringLiteral("10.211.0.1")), 0));
+        const auto intoThisMachine = [&] { return lan.peer->within([&] { return tcpReaches(own.serverAddress(), own.serverPort()); }); };
+        QVERIFY(forwarded());
+        QVERIFY(intoThisMachine());
+        QVERIFY(tcpReachesAs(kNobodyUid, kNogroupGid, node.listener.serverAddress(), node.listener.serverPort()));
+
+        Json fields = goodFields();
+        fields["address"] = node.listener.serverAddress().toString().toStdString();
+        fields["port"] = node.listener.serverPort();
+        QLocalSocket socket;
+        QVERIFY(connectTo(socket));
+        const Json start{{"id", 1}, {"op", "start"}, {"fields", fields}, {"killSwitch", true}};
+        QVERIFY(ask(socket, HelperProtocol::encode(start))["status"]["running"] == true);
+        QVERIFY(node.reachable());
+        QVERIFY(!tcpReachesAs(kNobodyUid, kNogroupGid, node.listener.serverAddress(), node.listener.serverPort()));
+        QVERIFY(intoThisMachine());
+        QVERIFY(!forwarded());
+        QVERIFY(ask(socket, stopLine())["status"]["running"] == false);
+        QVERIFY(forwarded());
+    }
+
+    // Link-local addresses take neighbour discovery and DHCPv6, not lookups
+    // or connections (mDNS, LLMNR, DNS to a router's link-local address).
+    void linkLocalTrafficIsHeldBack()
+    {
+        ListeningPeer router(QStringLiteral("ll"), 213, true);
+        QVERIFY(router.ok());
+        QVERIFY(NetnsFixture::ip(QStringLiteral("addr add fe80::213:1/64 dev veyra-ll nodad")));
+        QVERIFY(router.peer->inside(QStringLiteral("addr add fe80::213:2/64 dev peer0 nodad")));
+        QTcpServer linkLocal;
+        QVERIFY(router.peer->within([&] { return linkLocal.listen(QHostAddress(QStringLiteral("fe80::213:2%peer0")), 0); }));
+        QHostAddress target(QStringLiteral("fe80::213:2"));
+        target.setScopeId(QStringLiteral("veyra-ll"));
+        QVERIFY(tcpReaches(target, linkLocal.serverPort()));
+        QUdpSocket mdns;
+        QVERIFY(mdns.bind(QHostAddress::AnyIPv6, 0));
+        QHostAddress group(QStringLiteral("ff02::fb"));
+        group.setScopeId(QStringLiteral("veyra-ll"));
+        QVERIFY(mdns.writeDatagram("q", group, 5353) == 1);
+
+        QLocalSocket socket;
+        QVERIFY(connectTo(socket));
+        QVERIFY(ask(socket, startLine(goodFields()))["status"]["running"] == true);
+        QVERIFY(!tcpReaches(target, linkLocal.serverPort()));
+        QCOMPARE(mdns.writeDatagram("q", group, 5353), qint64(-1));
+    }
+
+    // An outsider opening connections without end, or sending status
+    // requests without reading the answers, keeps nobody else out.
+    void anOutsiderCannotLockOthersOut_data()
+    {
+        QTest::addColumn<bool>("statusWithoutReading");
+        QTest::newRow("connections without end") << false;
+        QTest::newRow("status without reading") << true;
+    }
+
+    void anOutsiderCannotLockOthersOut()
+    {
+        QFETCH(bool, statusWithoutReading);
+        const ForkedClient flood = forkFlood(socketPath(), statusWithoutReading);
+        const QList<QByteArray> report = flood.readLines(1, 60000);
+        QCOMPARE(report.size(), 1);
+        // The helper stops reading what it cannot answer: the rest stays
+        // in the outsider's socket, not in the helper's memory.
+        if (statusWithoutReading)
+            QVERIFY2(report.first().toLongLong() < 4 * 1024 * 1024, report.first().constData());
+        QLocalSocket socket;
+        QVERIFY(connectTo(socket));
+        QVERIFY(ask(socket, startLine(goodFields()))["status"]["running"] == true);
+        const ForkedClient member = forkClient(kNobodyUid, kNogroupGid, socketPath(), HelperProtocol::encode(Json{{"id", 1}, {"op", "leftovers"}}), false);
+        const QList<QByteArray> answers = member.readLines(1);
+        member.reap();
+        QCOMPARE(answers.size(), 1);
+        QVERIFY2(parsed(answers.first()).contains("leftovers"), answers.first().constData());
+        flood.kill();
+    }
+
+    // A connection that holds nothing and asks nothing is closed; the
+    // tunnel's own connection stays.
+    void anIdleConnectionIsClosedButNotATunnels()
+    {
+        stopHelper();
+        startHelper(QString(), QString(), {QStringLiteral("--idle-limit"), QStringLiteral("300")});
+        QLocalSocket owner;
+        QVERIFY(connectTo(owner));
+        QVERIFY(ask(owner, startLine(goodFields()))["status"]["running"] == true);
+        QLocalSocket idle;
+        QVERIFY(connectTo(idle));
+        QTRY_COMPARE(idle.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(owner.state(), QLocalSocket::ConnectedState);
+        QVERIFY(ask(owner, HelperProtocol::encode(Json{{"id", 2}, {"op", "status"}}))["status"]["running"] == true);
+    }
+
+    // Killed while the kill switch holds, the helper leaves the block in
+    // place (fail closed), and so do the unit's clean-up and the next
+    // helper; leftovers report it, repair lifts it, for allowed users only.
+    void aKilledHelperKeepsTheKillSwitchUntilRepaired()
+    {
+        const QByteArray leftovers = HelperProtocol::encode(Json{{"id", 1}, {"op", "leftovers"}});
+        const QByteArray repair = HelperProtocol::encode(Json{{"id", 2}, {"op", "repair"}});
+        const auto same = [](const Json &got, const Json &expected) {
+            if (got != expected)
+                qWarning().noquote() << "got" << QString::fromStdString(got.dump()) << "expected" << QString::fromStdString(expected.dump());
+            return got == expected;
+        };
+        const auto askAs = [&](uid_t uid, gid_t gid, const QByteArray &line) {
+            const ForkedClient client = forkClient(uid, gid, socketPath(), line, false);
+            const QList<QByteArray> answers = client.readLines(1);
+            client.reap();
+            return answers.isEmpty() ? Json() : parsed(answers.first());
+        };
+        QLocalSocket socket;
+        QVERIFY(connectTo(socket));
+        const Json start{{"id", 1}, {"op", "start"}, {"fields", goodFields()}, {"killSwitch", true}};
+        QVERIFY(ask(socket, HelperProtocol::encode(start))["status"]["running"] == true);
+        // While a tunnel runs nothing counts as left behind, and nothing is repaired.
+        QVERIFY(same(askAs(kNobodyUid, kNogroupGid, leftovers)["leftovers"],
+                 Json({{"networkHeld", false}, {"filter", false}, {"dns", false}, {"core", false}})));
+        QVERIFY(same(askAs(kNobodyUid, kNogroupGid, repair)["error"]["code"], Json("HELPER_TUNNEL_RUNNING")));
+        QVERIFY(filterTableExists());
+
+        m_helper.kill();
+        m_helper.waitForFinished();
+        QVERIFY(deviceGoneWithin(std::chrono::seconds(5)));
+        QCOMPARE(QProcess::execute(QStringLiteral(VEYRA_HELPER_EXECUTABLE), {QStringLiteral("--clear-leftovers")}), 0);
+        QVERIFY(filterTableExists());
+        startHelper();
+        QVERIFY(filterTableExists());
+        QVERIFY(!ListeningPeer(QStringLiteral("held"), 214, false).reachable());
+
+        QVERIFY(same(askAs(kNobodyUid, kNogroupGid, leftovers)["leftovers"],
+                 Json({{"networkHeld", true}, {"filter", true}, {"dns", false}, {"core", false}})));
+        QVERIFY(same(askAs(kDaemonUid, kDaemonGid, repair)["error"]["code"], Json("HELPER_ACCESS_DENIED")));
+        QVERIFY(same(askAs(kDaemonUid, kDaemonGid, leftovers)["error"]["code"], Json("HELPER_ACCESS_DENIED")));
+        QVERIFY(filterTableExists());
+        QVERIFY(same(askAs(kNobodyUid, kNogroupGid, repair)["repair"]["removed"], Json::array({"filter"})));
+        QVERIFY(!filterTableExists());
+        QVERIFY(same(askAs(kNobodyUid, kNogroupGid, leftovers)["leftovers"],
+                 Json({{"networkHeld", false}, {"filter", false}, {"dns", false}, {"core", false}})));
+        QVERIFY(same(askAs(kNobodyUid, kNogroupGid, repair)["repair"]["removed"], Json::array()));
+    }
+
+    // Someone else removing the table (a firewall reloading its rules) while
+    // a tunnel runs does not lift it for long: the helper puts it back.
+    void aTableRemovedBySomeoneElseIsPutBack_data()
+    {
+        QTest::addColumn<QStringList>("removal");
+        QTest::newRow("delete table") << QStringList{QStringLiteral("delete"), QStringLiteral("table"), QStringLiteral("inet"), QStringLiteral("veyravpn")};
+        QTest::newRow("flush ruleset") << QStringList{QStringLiteral("flush"), QStringLiteral("ruleset")};
+    }
+
+    void aTableRemovedBySomeoneElseIsPutBack()
+    {
+        QFETCH(QStringList, removal);
+        QLocalSocket socket;
+        QVERIFY(connectTo(socket));
+        const Json start{{"id", 1}, {"op", "start"}, {"fields", goodFields()}, {"killSwitch", true}};
+        QVERIFY(ask(socket, HelperProtocol::encode(start))["status"]["running"] == true);
+        bool removed = false;
+        NetnsFixture::run(QStringLiteral("nft"), removal, &removed);
+        QVERIFY(removed);
+        QTRY_VERIFY(NetnsFixture::run(QStringLiteral("nft"), {QStringLiteral("list"), QStringLiteral("table"), QStringLiteral("inet"), QStringLiteral("veyravpn")})
+                        .contains(QLatin1String("oifname \"orlivo0\" accept")));
+        QVERIFY(ask(socket, stopLine())["status"]["running"] == false);
+        QVERIFY(!filterTableExists());
     }
 };
 

@@ -5,6 +5,7 @@
 // maintainer scripts, `veyravpn --version`, the third-party notices, and that
 // the release client ignores the development override of the panel hosts.
 // Skipped when no package was built.
+#include "test_requirements.h"
 #include "api/api_config.h"
 
 #include <QCryptographicHash>
@@ -74,13 +75,19 @@ QString sha256(const QString &path)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+struct OverrideProbe
+{
+    bool asked = false; // the panel listener was asked
+    bool stillRunning = false; // the client had not ended (crashed) by then
+};
+
 // Whether the client at `executable`, started with the panel hosts overridden
 // to a local listener, asks that listener for anything within a few seconds.
-bool clientUsesOverriddenPanel(const QString &executable)
+OverrideProbe clientUsesOverriddenPanel(const QString &executable)
 {
     QTcpServer panel;
     if (!panel.listen(QHostAddress::LocalHost, 0))
-        return false;
+        return {};
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "LOCALAPPDATA", "APPDATA"})
@@ -92,10 +99,13 @@ bool clientUsesOverriddenPanel(const QString &executable)
     client.setProcessChannelMode(QProcess::ForwardedChannels);
     client.start(executable, {});
     // The client asks the panel for its app config as soon as it starts.
-    const bool asked = panel.waitForNewConnection(8000);
+    OverrideProbe probe;
+    probe.asked = panel.waitForNewConnection(8000);
+    // Without an event loop the state is only learnt by asking.
+    probe.stillRunning = client.waitForStarted() && !client.waitForFinished(0);
     client.kill();
     client.waitForFinished();
-    return asked;
+    return probe;
 }
 
 // The paragraphs of a Debian machine-readable copyright file: field name to
@@ -130,6 +140,24 @@ class TestPackage : public QObject
     Q_OBJECT
 
 private:
+    // Stand-ins of system tools in `folder` that log each call to `log`
+    // ("tool arguments…"); getent finds nobody, the others succeed.
+    static bool writeStubs(const QString &folder, const QString &log, std::initializer_list<const char *> tools)
+    {
+        for (const char *tool : tools) {
+            QFile stub(QDir(folder).filePath(QString::fromLatin1(tool)));
+            if (!stub.open(QIODevice::WriteOnly))
+                return false;
+            stub.write(QStringLiteral("#!/bin/sh\necho \"$(basename \"$0\") $*\" >> '%1'\n%2exit 0\n")
+                           .arg(log, QLatin1String(std::strcmp(tool, "getent") == 0 ? "exit 2\n" : ""))
+                           .toUtf8());
+            stub.close();
+            if (!stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
+                return false;
+        }
+        return true;
+    }
+
     QString m_package;
     QTemporaryDir m_root;
 
@@ -139,8 +167,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_package = findPackage();
-        if (m_package.isEmpty() || !QFileInfo::exists(m_package))
-            QSKIP("No package: run scripts/package first.");
+        VEYRA_REQUIRE(!m_package.isEmpty() && QFileInfo::exists(m_package), "the package (run scripts/package first)");
         QVERIFY(m_root.isValid());
         const Run extract = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), m_package, m_root.path()});
         QVERIFY2(extract.exitCode == 0, qPrintable(extract.output));
@@ -275,16 +302,63 @@ private Q_SLOTS:
         }
     }
 
+    // Run against stand-ins of the system tools (setcap among them) in
+    // private mount and network namespaces: no script ever calls setcap.
+    void maintainerScriptsNeverSetCapabilities_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("postinst configure") << "postinst" << "configure";
+        QTest::newRow("prerm remove") << "prerm" << "remove";
+        QTest::newRow("postrm remove") << "postrm" << "remove";
+        QTest::newRow("postrm purge") << "postrm" << "purge";
+    }
+
     void maintainerScriptsNeverSetCapabilities()
     {
+        QFETCH(QString, script);
+        QFETCH(QString, argument);
+        VEYRA_REQUIRE(::geteuid() == 0, "root, for private namespaces");
         QTemporaryDir control;
         QVERIFY(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), m_package, control.path()}).exitCode == 0);
-        for (const char *name : {"postinst", "prerm", "postrm"}) {
-            QFile script(control.filePath(QString::fromLatin1(name)));
-            QVERIFY2(script.open(QIODevice::ReadOnly), name);
-            QVERIFY2(QFileInfo(script).isExecutable(), name);
-            QVERIFY2(!script.readAll().contains("setcap"), name);
-        }
+        QVERIFY(QFileInfo(control.filePath(script)).isExecutable());
+        QTemporaryDir stubs;
+        const QString log = stubs.filePath(QStringLiteral("calls.log"));
+        QVERIFY(writeStubs(stubs.path(), log, {"getent", "addgroup", "adduser", "deluser", "delgroup", "deb-systemd-helper", "systemctl", "setcap"}));
+        const Run ran = run(QStringLiteral("unshare"), {QStringLiteral("-m"), QStringLiteral("-n"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                                         QStringLiteral("mount -t tmpfs none /run && mkdir -p /run/systemd/system && PATH='%1':\"$PATH\" sh '%2' %3")
+                                                             .arg(stubs.path(), control.filePath(script), argument)});
+        QVERIFY2(ran.exitCode == 0, qPrintable(ran.output));
+        QFile calls(log);
+        const QString made = calls.open(QIODevice::ReadOnly) ? QString::fromUtf8(calls.readAll()) : QString();
+        QVERIFY2(!made.contains(QLatin1String("setcap")), qPrintable(made));
+    }
+
+    // Removing or purging the package removes the helper's table, even the
+    // kill switch's block that outlives the helper on purpose: without the
+    // package nothing could lift it. In a network namespace of its own.
+    void removingThePackageLeavesNoTable_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("remove") << "remove";
+        QTest::newRow("purge") << "purge";
+    }
+
+    void removingThePackageLeavesNoTable()
+    {
+        QFETCH(QString, argument);
+        VEYRA_REQUIRE(::geteuid() == 0, "root, for a private network namespace");
+        VEYRA_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("nft")).isEmpty(), "nft");
+        QTemporaryDir control;
+        QVERIFY(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), m_package, control.path()}).exitCode == 0);
+        QTemporaryDir stubs;
+        QVERIFY(writeStubs(stubs.path(), stubs.filePath(QStringLiteral("calls.log")), {"getent", "deluser", "delgroup", "deb-systemd-helper", "systemctl"}));
+        const Run ran = run(QStringLiteral("unshare"),
+                            {QStringLiteral("-m"), QStringLiteral("-n"), QStringLiteral("sh"), QStringLiteral("-c"),
+                             QStringLiteral("mount -t tmpfs none /run && nft 'add table inet veyravpn { comment \"veyravpn kill switch\"; }' && "
+                                            "PATH='%1':\"$PATH\" sh '%2' %3 && ! nft list table inet veyravpn")
+                                 .arg(stubs.path(), control.filePath(QStringLiteral("postrm")), argument)});
+        QVERIFY2(ran.exitCode == 0, qPrintable(ran.output));
     }
 
     // postinst makes the helper's user and enables its socket, also where
@@ -307,22 +381,13 @@ private Q_SLOTS:
     {
         QFETCH(bool, systemdRuns);
         QFETCH(QStringList, expected);
-        if (::geteuid() != 0)
-            QSKIP("A private mount namespace needs root.");
+        VEYRA_REQUIRE(::geteuid() == 0, "root, for a private mount namespace");
         QTemporaryDir control;
         QVERIFY(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), m_package, control.path()}).exitCode == 0);
         QTemporaryDir stubs;
         const QString log = stubs.filePath(QStringLiteral("calls.log"));
-        for (const char *tool : {"getent", "addgroup", "adduser", "deb-systemd-helper", "systemctl"}) {
-            QFile stub(stubs.filePath(QString::fromLatin1(tool)));
-            QVERIFY(stub.open(QIODevice::WriteOnly));
-            // getent finds nobody, so the user and group are made.
-            stub.write(QStringLiteral("#!/bin/sh\necho \"$(basename \"$0\") $*\" >> '%1'\n%2exit 0\n")
-                           .arg(log, QLatin1String(std::strcmp(tool, "getent") == 0 ? "exit 2\n" : ""))
-                           .toUtf8());
-            stub.close();
-            QVERIFY(stub.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        }
+        // getent finds nobody, so the user and group are made.
+        QVERIFY(writeStubs(stubs.path(), log, {"getent", "addgroup", "adduser", "deb-systemd-helper", "systemctl"}));
         const QString script = QStringLiteral("mount -t tmpfs none /run && %1 PATH='%2':\"$PATH\" sh '%3' configure")
                                    .arg(systemdRuns ? QStringLiteral("mkdir -p /run/systemd/system &&") : QString(), stubs.path(),
                                         control.filePath(QStringLiteral("postinst")));
@@ -341,8 +406,7 @@ private Q_SLOTS:
     void unitsVerify()
     {
         const Run which = run(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("command -v systemd-analyze")});
-        if (which.exitCode != 0)
-            QSKIP("systemd-analyze is not installed.");
+        VEYRA_REQUIRE(which.exitCode == 0, "systemd-analyze");
         const QDir units(at(QStringLiteral("/lib/systemd/system")));
         const QDir host(QStringLiteral("/lib/systemd/system"));
         for (const QString &name : host.entryList(QDir::Files))
@@ -357,8 +421,15 @@ private Q_SLOTS:
         QVERIFY(service.open(QIODevice::ReadOnly));
         const QByteArray text = service.readAll();
         for (const char *line : {"User=veyravpn", "AmbientCapabilities=CAP_NET_ADMIN\n", "CapabilityBoundingSet=CAP_NET_ADMIN\n",
-                                 "NoNewPrivileges=yes", "ProtectSystem=strict", "DevicePolicy=closed", "DeviceAllow=/dev/net/tun rw"})
+                                 "NoNewPrivileges=yes", "ProtectSystem=strict", "DevicePolicy=closed", "DeviceAllow=/dev/net/tun rw",
+                                 "ProtectKernelTunables=yes", "ProtectKernelModules=yes", "ProtectKernelLogs=yes", "ProtectControlGroups=yes",
+                                 "ProtectClock=yes", "ProtectHostname=yes", "RestrictNamespaces=yes", "LockPersonality=yes",
+                                 "RestrictRealtime=yes", "RestrictSUIDSGID=yes", "MemoryDenyWriteExecute=yes",
+                                 "LimitNOFILE=", "MemoryMax=", "TasksMax=",
+                                 "ExecStopPost=/usr/libexec/veyravpn/veyravpn-helper --clear-leftovers"})
             QVERIFY2(text.contains(line), line);
+        // The peers' /proc entries must stay readable to the helper.
+        QVERIFY(!text.contains("\nProtectProc=invisible"));
     }
 
     void polkitActionIsValid()
@@ -368,6 +439,7 @@ private Q_SLOTS:
         QXmlStreamReader xml(&policy);
         QString action;
         QMap<QString, QString> defaults;
+        QMap<QString, QString> annotations;
         while (!xml.atEnd()) {
             xml.readNext();
             if (!xml.isStartElement())
@@ -376,21 +448,32 @@ private Q_SLOTS:
                 action = xml.attributes().value(QLatin1String("id")).toString();
             else if (xml.name() == u"allow_any" || xml.name() == u"allow_inactive" || xml.name() == u"allow_active")
                 defaults.insert(xml.name().toString(), xml.readElementText());
+            else if (xml.name() == u"annotate") {
+                const QString key = xml.attributes().value(QLatin1String("key")).toString();
+                annotations.insert(key, xml.readElementText());
+            }
         }
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
         QCOMPARE(action, QStringLiteral("com.orlivo.veyravpn.connect"));
         QCOMPARE(defaults.value(QStringLiteral("allow_active")), QStringLiteral("yes"));
         QCOMPARE(defaults.value(QStringLiteral("allow_inactive")), QStringLiteral("no"));
         QCOMPARE(defaults.value(QStringLiteral("allow_any")), QStringLiteral("auth_admin"));
+        // The helper's own user may ask polkit about its clients' processes.
+        QCOMPARE(annotations.value(QStringLiteral("org.freedesktop.policykit.owner")), QStringLiteral("unix-user:veyravpn"));
     }
 
     // A release build takes its panel hosts from the build only; the
     // development client of this build (the control) follows the variable.
     void releaseClientIgnoresTheDevelopmentOverride()
     {
-        QVERIFY(!clientUsesOverriddenPanel(at(QStringLiteral("/opt/veyravpn/veyravpn"))));
-        if (devOverridesEnabled())
-            QVERIFY(clientUsesOverriddenPanel(QStringLiteral(VEYRA_CLIENT_EXECUTABLE)));
+        const OverrideProbe release = clientUsesOverriddenPanel(at(QStringLiteral("/opt/veyravpn/veyravpn")));
+        // A client that crashed at start asks nobody either: it must still run.
+        QVERIFY(release.stillRunning);
+        QVERIFY(!release.asked);
+        if (devOverridesEnabled()) {
+            const OverrideProbe development = clientUsesOverriddenPanel(QStringLiteral(VEYRA_CLIENT_EXECUTABLE));
+            QVERIFY(development.asked);
+        }
     }
 };
 
