@@ -16,6 +16,8 @@
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+
+#include <cerrno>
 #include <unistd.h>
 #include <vector>
 
@@ -103,7 +105,9 @@ std::optional<PeerCredentials> peerCredentials(int socketDescriptor)
     const bool pinned = ::getsockopt(socketDescriptor, SOL_SOCKET, kPeerPidfd, &pidfd, &pidfdLength) == 0 && pidfd >= 0;
     const std::optional<quint64> started = processStartTime(peer.pid);
     if (pinned) {
-        const bool alive = ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) == 0;
+        // Signal 0 checks only that it exists; another user's process may
+        // not be signalled by us (EPERM), and is still there.
+        const bool alive = ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) == 0 || errno == EPERM;
         ::close(pidfd);
         if (!alive)
             return peer; // gone already: nobody to authorise

@@ -17,6 +17,7 @@
 
 #include "run_sync.h"
 
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -104,6 +105,7 @@ private Q_SLOTS:
     void asksAboutTheProcessAndTheAction();
     void aGoneProcessIsRefused();
     void theProcessIsPinnedWhenItConnects();
+    void anotherUsersClientIsPinnedByTheHelpersUser();
 
 private:
     QProcess m_bus;
@@ -282,6 +284,47 @@ void TestPeerAccess::theProcessIsPinnedWhenItConnects()
     QCOMPARE(m_authority.asked.size(), 1);
     ::close(connection);
     ::close(listener);
+}
+
+// The helper runs as its own user and its clients as theirs: a process it may
+// not signal is still there, and pinned like any other.
+void TestPeerAccess::anotherUsersClientIsPinnedByTheHelpersUser()
+{
+    VEYRA_REQUIRE(::geteuid() == 0, "root, to run the client and the helper's side as two other users");
+    constexpr uid_t kClientUid = 64051;
+    constexpr uid_t kHelperUid = 64052;
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QByteArray("veyra-peer-users-") + QByteArray::number(::getpid());
+    std::memcpy(address.sun_path + 1, name.constData(), name.size());
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), length) == 0);
+    QVERIFY(::listen(listener, 1) == 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kClientUid, kClientUid, kClientUid) != 0
+            || ::setresuid(kClientUid, kClientUid, kClientUid) != 0)
+            ::_exit(1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&address), length) != 0)
+            ::_exit(1);
+        char byte;
+        (void)::read(fd, &byte, 1);
+        ::_exit(0);
+    }
+    const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    QVERIFY(connection >= 0);
+    QCOMPARE(::seteuid(kHelperUid), 0);
+    const std::optional<PeerCredentials> accepted = peerCredentials(connection);
+    QCOMPARE(::seteuid(0), 0);
+    QVERIFY(::write(connection, "x", 1) == 1);
+    ::waitpid(child, nullptr, 0);
+    ::close(connection);
+    ::close(listener);
+    QVERIFY(accepted);
+    QCOMPARE(accepted->uid, kClientUid);
+    QVERIFY(accepted->startTime != 0);
 }
 
 QTEST_GUILESS_MAIN(TestPeerAccess)
