@@ -48,6 +48,7 @@ SectionCard {
                     Accessible.name: text
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: card.connected ? "请先关闭连接再修复网络"
                         : "清除 VeyraVPN 异常退出后可能遗留的防火墙规则、DNS 设置和核心进程"
                     font.pixelSize: 12

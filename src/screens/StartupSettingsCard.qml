@@ -53,12 +53,14 @@ SectionCard {
             spacing: 2
             Layout.fillWidth: true
             Text {
+                textFormat: Text.PlainText
                 text: settingRow.title
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
                 color: Theme.headlineText
             }
             Text {
+                textFormat: Text.PlainText
                 text: settingRow.hint
                 font.pixelSize: 12
                 color: AccountIcons.secondaryText

@@ -70,7 +70,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!state.connected(), 15000);
         QCOMPARE(state.proxyErrorCode(), std::optional<QString>(QStringLiteral("CORE_EXITED")));
         QVERIFY(bar->shown());
-        QCOMPARE(bar->text(), state.proxyErrorText());
+        // One sentence, with the code and the core's lines behind its details.
+        const ProxyFailureMessage::Parts shown = ProxyFailureMessage::split(state.proxyErrorText());
+        QCOMPARE(bar->text(), shown.summary);
+        QCOMPARE(bar->details(), shown.details);
+        QVERIFY(bar->details().contains(QStringLiteral("CORE_EXITED")));
         QCOMPARE(bar->actionText(), QStringLiteral("重新连接"));
         QVERIFY(state.canReconnect());
 

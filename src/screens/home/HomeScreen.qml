@@ -35,7 +35,9 @@ FocusScope {
     // The map gives up height first, so that the rest fits above the action row
     // without scrolling where it can.
     readonly property real restHeight: header.implicitHeight + nodeCard.implicitHeight + runtimeArea.height
-        + modePill.implicitHeight + (heldNotice.visible ? heldNotice.implicitHeight + 12 : 0) + 20 + 20 + 16 + 8 + 16
+        + modePill.implicitHeight + (heldNotice.visible ? heldNotice.implicitHeight + 12 : 0)
+        + (autoConnectNote.visible ? autoConnectNote.implicitHeight + 12 : 0)
+        + (speedLine.visible ? speedLine.implicitHeight + 12 : 0) + 20 + 20 + 16 + 8 + 16
 
     Flickable {
         id: flick
@@ -121,6 +123,7 @@ FocusScope {
             }
 
             AutoConnectNote {
+                id: autoConnectNote
                 Layout.fillWidth: true
                 Layout.topMargin: 12
             }
@@ -163,6 +166,7 @@ FocusScope {
             }
 
             SpeedLine {
+                id: speedLine
                 objectName: "homeSpeedLine"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 12

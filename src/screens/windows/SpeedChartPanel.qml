@@ -57,6 +57,7 @@ DesktopPanel {
                 Accessible.name: "最近 60 秒的上传和下载速度"
             }
             Text {
+                textFormat: Text.PlainText
                 id: scaleLabel
                 anchors { right: parent.right; top: parent.top }
                 text: Format.speed(chart.scaleTop)
