@@ -169,6 +169,15 @@ int runDashboard(int argc, char *argv[], int seconds)
     window.resize(1280, 800);
     shell->setParentItem(window.contentItem());
     shell->setSize(window.size());
+    // The dashboard as it was before the speed chart, to weigh the chart's cost.
+    if (qEnvironmentVariableIsSet("VEYRA_BENCH_WITHOUT_CHART")) {
+        QTimer::singleShot(1000, &app, [&] {
+            if (auto *panel = shell->findChild<QQuickItem *>(QStringLiteral("speedChartPanel")))
+                panel->setVisible(false);
+            else
+                fprintf(stderr, "no speed chart panel to hide\n");
+        });
+    }
     window.show();
     // The shell loads the nodes after its first frame; connect once they are in.
     QTimer::singleShot(2000, &app, [&] { Detached::start(client.state.setConnected(true)); });

@@ -33,11 +33,12 @@ _veyra_c_string_literal("${_veyra_api_base_urls_text}" VEYRA_API_BASE_URLS_LITER
 _veyra_c_string_literal("${VEYRA_INVITE_CODE}" VEYRA_INVITE_CODE_LITERAL)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/api_build_config.h.in ${CMAKE_BINARY_DIR}/generated/api_build_config.h @ONLY)
 
+# The kept login lives with the state file.
+list(APPEND VEYRA_STORE_SOURCES api/token_store.h api/token_store.cpp)
 list(APPEND VEYRA_SOURCES
     api/json_text.h
     api/api_exception.h api/api_exception.cpp
     api/api_config.h api/api_config.cpp
-    api/token_store.h api/token_store.cpp
     api/api_client.h api/api_client.cpp api/api_client_decode.cpp
     api/auth_repository.h api/auth_repository.cpp
     api/user_repository.h api/user_repository.cpp

@@ -16,6 +16,7 @@ constexpr double kScaleFloor = 16 * 1024;
 SpeedChart::SpeedChart(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
+    setOpaquePainting(true);
 }
 
 void SpeedChart::setState(AppState *state)
@@ -61,8 +62,10 @@ void SpeedChart::setGridColor(const QColor &color)
 void SpeedChart::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
+    if (newGeometry.size() != oldGeometry.size()) {
         rebuild();
+        update(); // the grid moved even where the lines did not
+    }
 }
 
 // The state notifies for every change; only new readings redraw.
@@ -83,10 +86,16 @@ void SpeedChart::rebuild()
     const std::deque<double> &down = meter ? meter->downlinkHistory() : none;
     // The lines keep clear of the top and bottom edges by half their width.
     const QSizeF area(width(), std::max(0.0, height() - 4));
-    m_scaleTop = SpeedChartPath::scaleTop(up, down, kScaleFloor);
-    m_uplinkPath = SpeedChartPath::build(up, m_scaleTop, area, TrafficMeter::kHistoryLength).translated(0, 2);
-    m_downlinkPath = SpeedChartPath::build(down, m_scaleTop, area, TrafficMeter::kHistoryLength).translated(0, 2);
+    const double scaleTop = SpeedChartPath::scaleTop(up, down, kScaleFloor);
+    QPainterPath uplink = SpeedChartPath::build(up, scaleTop, area, TrafficMeter::kHistoryLength).translated(0, 2);
+    QPainterPath downlink = SpeedChartPath::build(down, scaleTop, area, TrafficMeter::kHistoryLength).translated(0, 2);
     ++m_rebuilds;
+    if (scaleTop == m_scaleTop && uplink == m_uplinkPath && downlink == m_downlinkPath)
+        return;
+    m_scaleTop = scaleTop;
+    m_uplinkPath = std::move(uplink);
+    m_downlinkPath = std::move(downlink);
+    ++m_repaints;
     update();
     Q_EMIT pathsChanged();
 }

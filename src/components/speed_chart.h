@@ -10,8 +10,10 @@ class AppState;
 
 // The last minute of upload and download speed: one path per direction,
 // built when the state's traffic readings change (once a second while
-// connected) and painted then; nothing happens between readings. A painted
-// item, because the software renderer draws no custom geometry nodes.
+// connected) and painted only when a line moved by a pixel (an idle
+// connection's flat line is painted once). A painted item, because the
+// software renderer draws no custom geometry nodes; opaque on its fill colour
+// (the card's), so that a repaint blends nothing and redraws nothing under it.
 class SpeedChart : public QQuickPaintedItem
 {
     Q_OBJECT
@@ -37,6 +39,7 @@ public:
     const QPainterPath &uplinkPath() const { return m_uplinkPath; }
     const QPainterPath &downlinkPath() const { return m_downlinkPath; }
     int rebuildCount() const { return m_rebuilds; }
+    int repaintCount() const { return m_repaints; }
 
     void paint(QPainter *painter) override;
 
@@ -62,4 +65,5 @@ private:
     QPainterPath m_downlinkPath;
     double m_scaleTop = 0;
     int m_rebuilds = 0;
+    int m_repaints = 0;
 };

@@ -1,6 +1,7 @@
 #include "components/speed_chart_path.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace SpeedChartPath {
 
@@ -14,7 +15,9 @@ QPainterPath build(const std::deque<double> &series, double peak, QSizeF size, i
     const int first = std::max(0, count - capacity);
     for (int i = first; i < count; ++i) {
         const double x = size.width() - step * (count - 1 - i);
-        const double y = size.height() * (1.0 - std::clamp(series[i] / peak, 0.0, 1.0));
+        // Whole pixels: the lines are drawn without antialiasing, and a path
+        // that differs from the last one only below a pixel needs no repaint.
+        const double y = std::round(size.height() * (1.0 - std::clamp(series[i] / peak, 0.0, 1.0)));
         if (i == first)
             path.moveTo(x, y);
         else

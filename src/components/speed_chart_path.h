@@ -7,7 +7,8 @@
 
 // The chart's line for one direction: the newest sample at the right edge,
 // `capacity` samples across the width (older ones to the left), zero at the
-// bottom and `peak` at the top. Nothing for fewer than two samples.
+// bottom and `peak` at the top, heights on whole pixels. Nothing for fewer
+// than two samples.
 namespace SpeedChartPath {
 
 QPainterPath build(const std::deque<double> &series, double peak, QSizeF size, int capacity);

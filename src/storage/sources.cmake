@@ -1,4 +1,4 @@
-list(APPEND VEYRA_SOURCES
+list(APPEND VEYRA_STORE_SOURCES
     storage/key_value_store.h
     storage/storage_error.h
     storage/data_protection.h storage/data_protection.cpp

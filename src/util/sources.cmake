@@ -1,7 +1,8 @@
 list(APPEND VEYRA_SOURCES
     util/detached.h
-    util/timeout.h
     util/json_nesting.h
     util/external_links.h util/external_links.cpp
     util/format.h util/format.cpp
 )
+# Time limits on awaited work (the state file uses them too).
+list(APPEND VEYRA_STORE_SOURCES util/timeout.h)

@@ -126,6 +126,11 @@ private Q_SLOTS:
         QCOMPARE(QPointF(clipped.elementAt(0)), QPointF(0, 32));
         QCOMPARE(QPointF(clipped.elementAt(4)), QPointF(100, 0));
 
+        // Heights fall on whole pixels (26.8 and 27.2 both draw at 27), so
+        // that a speed changed by less than a pixel repaints nothing.
+        QCOMPARE(SpeedChartPath::build({33, 33}, 100, QSizeF(100, 40), 5), SpeedChartPath::build({32, 32}, 100, QSizeF(100, 40), 5));
+        QCOMPARE(QPointF(SpeedChartPath::build({33, 33}, 100, QSizeF(100, 40), 5).elementAt(1)), QPointF(100, 27));
+
         QVERIFY(SpeedChartPath::build({5}, 100, QSizeF(100, 40), 5).isEmpty());
         QCOMPARE(SpeedChartPath::scaleTop({100}, {1000}, 10), 1150.0);
         QCOMPARE(SpeedChartPath::scaleTop({1}, {2}, 10), 10.0);
@@ -185,6 +190,36 @@ private Q_SLOTS:
         runSync(client.state.setConnected(false));
         QCOMPARE(client.state.downloadSpeedText(), QStringLiteral("0 B/s"));
         QVERIFY(client.state.trafficMeter().downlinkHistory().empty());
+    }
+
+    // A steady line (an idle connection) is painted once the minute is full;
+    // every tick still rebuilds it, and a new speed paints again.
+    void aSteadyLineIsNotRepainted()
+    {
+        Client client({node(1, QStringLiteral("香港 01"), QStringLiteral("香港"), 1)});
+        QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+        client.state.setClock([&] { return now; });
+        client.controller.now = [&] { return now; };
+        client.state.setTickInterval(std::chrono::milliseconds(1));
+        client.state.setProxyMode(AppState::kDirectMode);
+        runSync(client.state.loadNodes());
+        runSync(client.state.setConnected(true));
+
+        SpeedChart chart;
+        chart.setSize(QSizeF(300, 100));
+        chart.setState(&client.state);
+        // The clock stands still: every speed is 0, the line lies flat.
+        QTRY_VERIFY(client.state.proxyTickCount() > TrafficMeter::kHistoryLength);
+        const int repaints = chart.repaintCount();
+        const int rebuilds = chart.rebuildCount();
+        const int ticks = client.state.proxyTickCount();
+        QTRY_VERIFY(client.state.proxyTickCount() > ticks + 5);
+        QVERIFY(chart.rebuildCount() > rebuilds);
+        QCOMPARE(chart.repaintCount(), repaints);
+
+        now = now.addSecs(5);
+        runSync(client.state.syncProxyStatus());
+        QTRY_VERIFY(chart.repaintCount() > repaints);
     }
 };
 

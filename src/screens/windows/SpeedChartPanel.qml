@@ -53,6 +53,7 @@ DesktopPanel {
                 uplinkColor: Theme.secondary
                 downlinkColor: Theme.primary
                 gridColor: Theme.divider
+                fillColor: Theme.card // opaque: a repaint blends nothing over the card
                 Accessible.role: Accessible.Chart
                 Accessible.name: "最近 60 秒的上传和下载速度"
             }
