@@ -152,6 +152,9 @@ int runDashboard(int argc, char *argv[], int seconds)
         nodes.push_back(entry);
     }
     Client client(nodes);
+    // A connection nobody uses: the core's counters stand still.
+    if (qEnvironmentVariableIsSet("VEYRA_BENCH_NO_TRAFFIC"))
+        client.controller.uplinkStep = client.controller.downlinkStep = 0;
     client.state.setTickInterval(std::chrono::seconds(1));
     client.state.setProxyMode(AppState::kDirectMode);
     AppScope::provide(&client.state);

@@ -6,6 +6,8 @@
 
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 
 // 16 KB/s: an idle connection shows a flat line near the bottom, not noise at full height.
@@ -28,6 +30,7 @@ void SpeedChart::setState(AppState *state)
     if (m_state)
         m_connection = connect(m_state, &AppState::changed, this, &SpeedChart::follow);
     m_shownRevision = ~quint64(0);
+    m_built = false;
     follow();
     Q_EMIT stateChanged();
 }
@@ -68,13 +71,21 @@ void SpeedChart::geometryChange(const QRectF &newGeometry, const QRectF &oldGeom
     }
 }
 
-// The state notifies for every change; only new readings redraw.
+// The state notifies for every change; only a changed history (the lines'
+// data) builds the paths again: the speeds now alone are not drawn, and a
+// connection that carries nothing keeps a history of zeros.
 void SpeedChart::follow()
 {
-    const quint64 revision = m_state ? m_state->trafficMeter().revision() : 0;
+    const TrafficMeter *meter = m_state ? &m_state->trafficMeter() : nullptr;
+    const quint64 revision = meter ? meter->revision() : 0;
     if (revision == m_shownRevision)
         return;
     m_shownRevision = revision;
+    static const std::deque<double> none;
+    const std::deque<double> &up = meter ? meter->uplinkHistory() : none;
+    const std::deque<double> &down = meter ? meter->downlinkHistory() : none;
+    if (m_built && up == m_builtUplink && down == m_builtDownlink)
+        return;
     rebuild();
 }
 
@@ -84,6 +95,9 @@ void SpeedChart::rebuild()
     const TrafficMeter *meter = m_state ? &m_state->trafficMeter() : nullptr;
     const std::deque<double> &up = meter ? meter->uplinkHistory() : none;
     const std::deque<double> &down = meter ? meter->downlinkHistory() : none;
+    m_builtUplink = up;
+    m_builtDownlink = down;
+    m_built = true;
     // The lines keep clear of the top and bottom edges by half their width.
     const QSizeF area(width(), std::max(0.0, height() - 4));
     const double scaleTop = SpeedChartPath::scaleTop(up, down, kScaleFloor);
@@ -102,19 +116,21 @@ void SpeedChart::rebuild()
 
 void SpeedChart::paint(QPainter *painter)
 {
-    // Without antialiasing and with one-pixel pens: the raster engine's plain
-    // line drawing. Antialiased strokes cost the connected dashboard several
-    // times its whole idle budget, once a second (measured with callgrind).
-    // Each line is drawn twice, a pixel apart, to read as 2 px.
+    // Without antialiasing and with cosmetic one-pixel pens: the raster
+    // engine's plain line drawing. Antialiased strokes cost the connected
+    // dashboard several times its whole idle budget, once a second, and a
+    // pen that is not cosmetic goes through the general stroker (measured
+    // with callgrind). Each line is drawn twice, a pixel apart, to read as 2 px.
+    // The grid is filled, not stroked: a plain fill costs a tenth of a line.
     painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->setPen(QPen(m_gridColor, 1));
-    for (const double f : {0.0, 0.5, 1.0}) {
-        const double y = 2 + (height() - 4) * f;
-        painter->drawLine(QPointF(0, y), QPointF(width(), y));
-    }
+    for (const double f : {0.0, 0.5, 1.0})
+        painter->fillRect(QRectF(0, std::round(2 + (height() - 4) * f), width(), 1), m_gridColor);
+    QPen pen(m_gridColor, 1);
+    pen.setCosmetic(true);
     painter->setBrush(Qt::NoBrush);
     for (const auto &[path, color] : {std::pair{&m_downlinkPath, m_downlinkColor}, std::pair{&m_uplinkPath, m_uplinkColor}}) {
-        painter->setPen(QPen(color, 1));
+        pen.setColor(color);
+        painter->setPen(pen);
         painter->drawPath(*path);
         painter->drawPath(path->translated(0, 1));
     }

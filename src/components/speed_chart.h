@@ -6,12 +6,14 @@
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
 
+#include <deque>
+
 class AppState;
 
 // The last minute of upload and download speed: one path per direction,
-// built when the state's traffic readings change (once a second while
-// connected) and painted only when a line moved by a pixel (an idle
-// connection's flat line is painted once). A painted item, because the
+// built when the history of speeds changes (once a second while connected
+// and carrying data) and painted only when a line moved by a pixel (an idle
+// connection's flat line is built and painted once). A painted item, because the
 // software renderer draws no custom geometry nodes; opaque on its fill colour
 // (the card's), so that a repaint blends nothing and redraws nothing under it.
 class SpeedChart : public QQuickPaintedItem
@@ -58,6 +60,10 @@ private:
     QPointer<AppState> m_state;
     QMetaObject::Connection m_connection;
     quint64 m_shownRevision = ~quint64(0);
+    // The history the paths were built from.
+    std::deque<double> m_builtUplink;
+    std::deque<double> m_builtDownlink;
+    bool m_built = false;
     QColor m_uplinkColor = QColor(0x42, 0x85, 0xF4);
     QColor m_downlinkColor = QColor(0x34, 0xA8, 0x53);
     QColor m_gridColor = QColor(0xDA, 0xDC, 0xE0);

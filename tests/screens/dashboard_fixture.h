@@ -51,13 +51,16 @@ public:
     int fetches = 0;
 };
 
-// Starts and stops instantly; traffic grows by a fixed step per status call.
+// Starts and stops instantly; traffic grows by a fixed step per status call
+// (none with zero steps: a connection nobody uses).
 // Returns copies: QCoro's co_return moves from an lvalue it is given.
 class RunningProxyController : public ProxyController
 {
 public:
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     ProxyStatus current;
+    qint64 uplinkStep = 4096;
+    qint64 downlinkStep = 65536;
 
     QCoro::Task<ProxyStatus> start(const ServerNode &, QString, std::optional<QString>) override
     {
@@ -74,8 +77,8 @@ public:
     QCoro::Task<ProxyStatus> status() override
     {
         if (current.running) {
-            current.uplinkBytes += 4096;
-            current.downlinkBytes += 65536;
+            current.uplinkBytes += uplinkStep;
+            current.downlinkBytes += downlinkStep;
         }
         co_return ProxyStatus(current);
     }

@@ -159,7 +159,8 @@ private Q_SLOTS:
     }
 
     // Connected: the state reads the counters every fifth second; the chart
-    // rebuilds for a tick and not for other changes.
+    // draws the history, so neither a new speed alone nor another change
+    // builds its paths again.
     void stateSpeedsAndChart()
     {
         Client client({node(1, QStringLiteral("香港 01"), QStringLiteral("香港"), 1)});
@@ -184,7 +185,7 @@ private Q_SLOTS:
         runSync(client.state.syncProxyStatus());
         QCOMPARE(client.state.uploadSpeedText(), QStringLiteral("819 B/s"));
         QCOMPARE(client.state.downloadSpeedText(), QStringLiteral("13 KB/s"));
-        QVERIFY(chart.rebuildCount() > rebuilds);
+        QCOMPARE(chart.rebuildCount(), rebuilds);
         QVERIFY(chart.downlinkPath().isEmpty()); // no ticks yet: no history
 
         runSync(client.state.setConnected(false));
@@ -192,8 +193,9 @@ private Q_SLOTS:
         QVERIFY(client.state.trafficMeter().downlinkHistory().empty());
     }
 
-    // A steady line (an idle connection) is painted once the minute is full;
-    // every tick still rebuilds it, and a new speed paints again.
+    // A connection that carries nothing: once the minute is full of zeros,
+    // ticks neither build nor paint the lines; a speed too small to move a
+    // line by a pixel builds them but paints nothing; a real one paints.
     void aSteadyLineIsNotRepainted()
     {
         Client client({node(1, QStringLiteral("香港 01"), QStringLiteral("香港"), 1)});
@@ -214,9 +216,18 @@ private Q_SLOTS:
         const int rebuilds = chart.rebuildCount();
         const int ticks = client.state.proxyTickCount();
         QTRY_VERIFY(client.state.proxyTickCount() > ticks + 5);
-        QVERIFY(chart.rebuildCount() > rebuilds);
+        QCOMPARE(chart.rebuildCount(), rebuilds);
         QCOMPARE(chart.repaintCount(), repaints);
 
+        // 0.2 B/s: a new history, lines that move by less than a pixel.
+        client.controller.uplinkStep = client.controller.downlinkStep = 1;
+        now = now.addSecs(5);
+        runSync(client.state.syncProxyStatus());
+        QTRY_VERIFY(chart.rebuildCount() > rebuilds);
+        QCOMPARE(chart.repaintCount(), repaints);
+
+        client.controller.uplinkStep = 4096;
+        client.controller.downlinkStep = 65536;
         now = now.addSecs(5);
         runSync(client.state.syncProxyStatus());
         QTRY_VERIFY(chart.repaintCount() > repaints);
