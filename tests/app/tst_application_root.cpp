@@ -10,6 +10,7 @@
 #include "run_sync.h"
 
 #include <QFont>
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QTcpServer>
@@ -199,6 +200,11 @@ private Q_SLOTS:
         QVERIFY(qAbs((page.left() - area.left()) - (area.right() - page.right())) <= 1); // centred
         QVERIFY(windowRect(back).left() >= page.left());
         QCOMPARE(findVisible(content, QStringLiteral("scaffoldTitle"))->property("font").value<QFont>().pixelSize(), 24);
+        // The column lies on the content area's fill, as the destinations do: no band of its own.
+        const QImage shot = window->grabWindow();
+        const QColor inColumn = shot.pixelColor(qRound(page.left()) + 3, 3);
+        const QColor beside = shot.pixelColor(qRound(area.left()) + 3, 3);
+        QVERIFY2(inColumn == beside, qPrintable(inColumn.name() + QStringLiteral(" in the column, ") + beside.name() + QStringLiteral(" beside it")));
 
         // Back: the route is gone and the destination shows again.
         QVERIFY(root.router().pop());
