@@ -201,10 +201,14 @@ private Q_SLOTS:
         QVERIFY(windowRect(back).left() >= page.left());
         QCOMPARE(findVisible(content, QStringLiteral("scaffoldTitle"))->property("font").value<QFont>().pixelSize(), 24);
         // The column lies on the content area's fill, as the destinations do: no band of its own.
+        // Sampled at the top and the bottom edge, where a page gradient differs most.
         const QImage shot = window->grabWindow();
-        const QColor inColumn = shot.pixelColor(qRound(page.left()) + 3, 3);
-        const QColor beside = shot.pixelColor(qRound(area.left()) + 3, 3);
-        QVERIFY2(inColumn == beside, qPrintable(inColumn.name() + QStringLiteral(" in the column, ") + beside.name() + QStringLiteral(" beside it")));
+        for (const int y : {3, shot.height() - 3}) {
+            const QColor inColumn = shot.pixelColor(qRound(page.left()) + 3, y);
+            const QColor beside = shot.pixelColor(qRound(area.left()) + 3, y);
+            QVERIFY2(inColumn == beside, qPrintable(QStringLiteral("at y %1: ").arg(y) + inColumn.name()
+                                                    + QStringLiteral(" in the column, ") + beside.name() + QStringLiteral(" beside it")));
+        }
 
         // Back: the route is gone and the destination shows again.
         QVERIFY(root.router().pop());

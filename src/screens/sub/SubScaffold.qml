@@ -16,14 +16,7 @@ AppBackground {
     // the sidebar) the page lies on the content area's own fill, as the other
     // destinations do; a gradient of its own would show as a band.
     readonly property bool inColumn: embedded || (Window.window !== null && width < Window.width)
-    color: "transparent"
-    gradient: inColumn ? null : pageGradient
-    Gradient {
-        id: pageGradient
-        GradientStop { position: 0.0; color: Theme.backgroundTop }
-        GradientStop { position: 0.5; color: Theme.backgroundMiddle }
-        GradientStop { position: 1.0; color: Theme.backgroundBottom }
-    }
+    plain: inColumn
     default property alias children: column.data
     property string refreshLabel
     // A refresh is under way: the indicator shows and further pulls wait.
