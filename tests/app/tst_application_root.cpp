@@ -216,11 +216,15 @@ private Q_SLOTS:
         QTRY_VERIFY(findVisible(content, QStringLiteral("desktopContent")));
         QTRY_VERIFY(!findVisible(content, QStringLiteral("shellPages")));
 
-        // Compact: the page covers the window, as before.
+        // Compact: the page covers the window, as before, with a background
+        // of its own (the bottom tabs under it do not show through).
         window->resize(400, 800);
+        QTRY_VERIFY(findVisible(content, QStringLiteral("bottomNav")));
+        const QColor underPage = window->grabWindow().pixelColor(200, 795);
         QVERIFY(root.router().push(route, properties));
         QTRY_VERIFY((pages = findVisible(content, QStringLiteral("shellPages"))) != nullptr);
         QTRY_COMPARE(windowRect(pages), QRectF(0, 0, 400, 800));
+        QTRY_VERIFY2(window->grabWindow().pixelColor(200, 795) != underPage, "the tabs show through the page");
     }
 
     void engineLoadsOnlyTheApplicationsFiles_data()
