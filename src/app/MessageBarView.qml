@@ -86,11 +86,11 @@ Item {
             x: 20
             y: 14
             width: bar.width - 34
-            spacing: 10
+            spacing: Theme.spaceM
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 8
+                spacing: Theme.spaceS
 
                 Flickable {
                     id: textView
@@ -167,7 +167,7 @@ Item {
                 Flickable {
                     id: detailsView
                     anchors.fill: parent
-                    anchors.margins: 8
+                    anchors.margins: Theme.spaceS
                     contentWidth: width
                     contentHeight: details.implicitHeight
                     clip: true

@@ -22,7 +22,7 @@ Popup {
     width: Math.min(400, (parent ? parent.width : 400) - 48)
     modal: true
     focus: true
-    padding: 24
+    padding: Theme.spaceXl
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     onOpened: {
@@ -51,7 +51,7 @@ Popup {
     }
 
     contentItem: ColumnLayout {
-        spacing: 14
+        spacing: Theme.spaceM
         Accessible.role: Accessible.Dialog
         Accessible.name: dialog.title
 
@@ -80,8 +80,8 @@ Popup {
         }
         RowLayout {
             Layout.alignment: Qt.AlignRight
-            Layout.topMargin: 6
-            spacing: 10
+            Layout.topMargin: Theme.spaceS
+            spacing: Theme.spaceM
 
             DialogButton {
                 id: dismissButton

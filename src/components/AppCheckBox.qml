@@ -8,9 +8,10 @@ CheckBox {
     id: box
 
     font.pixelSize: 14
-    spacing: 10
+    spacing: Theme.spaceM
     Accessible.name: text
 
+    background: null
     indicator: Rectangle {
         x: box.leftPadding
         anchors.verticalCenter: parent.verticalCenter

@@ -8,7 +8,7 @@ ComboBox {
     id: box
 
     implicitHeight: 36
-    leftPadding: 12
+    leftPadding: Theme.spaceM
     rightPadding: 32
     font.pixelSize: 13
 
@@ -58,7 +58,7 @@ ComboBox {
         y: box.height + 4
         width: Math.max(box.width, 140)
         implicitHeight: Math.min(contentItem.implicitHeight + 8, 320)
-        padding: 4
+        padding: Theme.spaceXs
         contentItem: ListView {
             clip: true
             implicitHeight: contentHeight

@@ -60,7 +60,7 @@ Item {
             ColumnLayout {
                 id: errorColumn
                 anchors.centerIn: parent
-                spacing: 12
+                spacing: Theme.spaceM
                 Icon { glyph: Icons.errorOutline; size: 40; color: "#FF9F0A"; Layout.alignment: Qt.AlignHCenter }
                 Text {
                     textFormat: Text.PlainText
@@ -78,8 +78,8 @@ Item {
                     label: "重试"
                     icon: Icons.refresh
                     color: Theme.accent
-                    horizontalPadding: 18
-                    verticalPadding: 10
+                    horizontalPadding: Theme.spaceL
+                    verticalPadding: Theme.spaceM
                     Layout.alignment: Qt.AlignHCenter
                     onTapped: view.retry()
                 }
@@ -90,7 +90,7 @@ Item {
             id: emptyView
             visible: view.mode === "empty"
             anchors.centerIn: parent
-            spacing: 8
+            spacing: Theme.spaceS
             Icon { glyph: Icons.inbox; size: 40; color: Theme.idleMark; Layout.alignment: Qt.AlignHCenter }
             Text {
                 textFormat: Text.PlainText

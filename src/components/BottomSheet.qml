@@ -14,8 +14,8 @@ Popup {
     modal: true
     focus: true
     padding: 0
-    topPadding: 20
-    bottomPadding: 20
+    topPadding: Theme.spaceL
+    bottomPadding: Theme.spaceL
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     Overlay.modal: Rectangle { color: "#66000000" }

@@ -17,7 +17,7 @@ Rectangle {
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: 4
+        spacing: Theme.spaceXs
         Icon {
             glyph: CommerceStyle.check
             size: 14

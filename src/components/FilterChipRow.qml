@@ -10,7 +10,7 @@ RowLayout {
     property int selectedIndex: -1
     signal selected(int index)
 
-    spacing: 8
+    spacing: Theme.spaceS
     Accessible.role: Accessible.PageTabList
 
     Repeater {
@@ -25,12 +25,10 @@ RowLayout {
             Layout.preferredWidth: 1 // equal shares of the row
             implicitHeight: label.implicitHeight + 18
             radius: height / 2
-            // A transparent rectangle draws nothing, not even its gradient.
-            color: Theme.mutedSurface
-            gradient: current ? selectedGradient : null
+            color: current ? Theme.selectedFill : Theme.mutedSurface
             activeFocusOnTab: true
-            border.width: activeFocus ? 2 : 0
-            border.color: Theme.accent
+            border.width: activeFocus ? 2 : current ? Theme.selectedEdgeWidth : 0
+            border.color: activeFocus ? Theme.accent : Theme.selectedEdge
             Accessible.role: Accessible.PageTab
             Accessible.name: modelData
             Accessible.checkable: true
@@ -39,18 +37,12 @@ RowLayout {
             Keys.onReturnPressed: chips.selected(index)
             Keys.onSpacePressed: chips.selected(index)
 
-            Gradient {
-                id: selectedGradient
-                orientation: Gradient.Horizontal
-                GradientStop { position: 0; color: Theme.primary }
-                GradientStop { position: 1; color: Theme.primaryDeep }
-            }
             Text {
                 id: label
                 textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: chip.modelData
-                color: chip.current ? Theme.onPrimary : Theme.mutedText
+                color: chip.current ? Theme.selectedText : Theme.mutedText
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
             }

@@ -12,8 +12,8 @@ TextField {
 
     leftPadding: 16 + 22 + 10
     rightPadding: trailing ? 16 + trailing.width : 16
-    topPadding: 16
-    bottomPadding: 16
+    topPadding: Theme.spaceL
+    bottomPadding: Theme.spaceL
     font.pixelSize: 15
     color: Theme.headlineText
     // The hint is drawn below (size 14, the input is 15); the style's own stays hidden.
@@ -45,7 +45,7 @@ TextField {
 
     Icon {
         anchors.left: parent.left
-        anchors.leftMargin: 16
+        anchors.leftMargin: Theme.spaceL
         anchors.verticalCenter: parent.verticalCenter
         glyph: field.icon
         size: 22

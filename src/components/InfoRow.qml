@@ -12,7 +12,7 @@ RowLayout {
     property string value
     property color valueColor: Theme.headlineText
 
-    spacing: 12
+    spacing: Theme.spaceM
     Accessible.role: Accessible.StaticText
     Accessible.name: label + " " + value
 

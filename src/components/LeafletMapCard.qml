@@ -65,6 +65,15 @@ Item {
             highlightColor: Theme.primary
             darkStyle: Theme.dark
             surfaceColor: Theme.contentBackground
+            // The pills, the reset button and the rounded corners lie over
+            // the map: no name goes under them.
+            keepOut: [
+                Qt.rect(currentPill.x, currentPill.y, currentPill.width, currentPill.height),
+                Qt.rect(latencyPill.x, latencyPill.y, latencyPill.width, latencyPill.height),
+                Qt.rect(resetButton.x, resetButton.y, resetButton.width, resetButton.height),
+                Qt.rect(0, 0, 24, 24), Qt.rect(width - 24, 0, 24, 24),
+                Qt.rect(0, height - 24, 24, 24), Qt.rect(width - 24, height - 24, 24, 24)
+            ]
         }
     }
 
@@ -114,11 +123,12 @@ Item {
         Row {
             id: row
             anchors.centerIn: parent
-            spacing: 8
+            spacing: Theme.spaceS
         }
     }
 
     Pill {
+        id: currentPill
         x: 14
         y: 14
         width: Math.min(implicitWidth, card.width / 2 - 20)
@@ -156,8 +166,9 @@ Item {
     }
 
     Pill {
+        id: latencyPill
         anchors.right: parent.right
-        anchors.rightMargin: 14
+        anchors.rightMargin: Theme.spaceM
         y: 14
         Accessible.role: Accessible.StaticText
         Accessible.name: "延迟 " + NodeDisplay.latencyLabel(snapshot.latencyMs)
@@ -183,8 +194,8 @@ Item {
         objectName: "mapResetButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.rightMargin: 12
-        anchors.bottomMargin: 12
+        anchors.rightMargin: Theme.spaceM
+        anchors.bottomMargin: Theme.spaceM
         width: 40
         height: 40
         activeFocusOnTab: true

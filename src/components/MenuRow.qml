@@ -29,8 +29,8 @@ FocusScope {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.topMargin: 12
-        spacing: 12
+        anchors.topMargin: Theme.spaceM
+        spacing: Theme.spaceM
         Rectangle {
             implicitWidth: 38
             implicitHeight: 38

@@ -39,12 +39,12 @@ FocusScope {
         height: row.implicitHeight + 28
         radius: 24
         color: tile.selected ? Theme.card : (tile.activeFocus ? Theme.mutedSurface : "transparent")
-        border.width: tile.selected ? 1.6 : 0
-        border.color: Theme.primary
+        border.width: tile.selected ? Theme.selectedEdgeWidth : 0
+        border.color: Theme.selectedEdge
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
-            color: tile.selected ? Theme.primaryTint : "transparent"
+            color: tile.selected ? Theme.selectedFill : "transparent"
         }
     }
     RowLayout {
@@ -52,11 +52,11 @@ FocusScope {
         x: 12
         y: 14
         width: parent.width - 24
-        spacing: 12
+        spacing: Theme.spaceM
 
         CountryFlag { iso: tile.iso; implicitWidth: 40; implicitHeight: 40 }
         ColumnLayout {
-            spacing: 6
+            spacing: Theme.spaceS
             Layout.fillWidth: true
             Text {
                 textFormat: Text.PlainText
@@ -69,7 +69,7 @@ FocusScope {
                 Layout.fillWidth: true
             }
             RowLayout {
-                spacing: 8
+                spacing: Theme.spaceS
                 StatusBadge { loadText: tile.loadText }
                 LatencyBars { latencyMs: tile.latencyMs; barHeight: 14 }
                 Text {

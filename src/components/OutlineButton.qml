@@ -44,7 +44,7 @@ FocusScope {
         Row {
             id: content
             anchors.centerIn: parent
-            spacing: 6
+            spacing: Theme.spaceS
             Icon {
                 visible: button.icon !== ""
                 glyph: button.icon

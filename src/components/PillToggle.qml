@@ -70,7 +70,7 @@ Rectangle {
         id: strip
         objectName: "pillStrip"
         anchors.fill: parent
-        anchors.margins: 4
+        anchors.margins: Theme.spaceXs
         contentWidth: options.width
         contentHeight: height
         interactive: toggle.scrolls
@@ -113,14 +113,13 @@ Rectangle {
                 onActiveFocusChanged: if (activeFocus && toggle.scrolls) strip.contentX = Math.max(0, Math.min(x - 4, strip.contentWidth - strip.width))
 
                 Rectangle {
+                    objectName: "pillSelection"
                     anchors.fill: parent
                     radius: height / 2
                     opacity: option.current ? 1 : 0
-                    gradient: Gradient {
-                        orientation: Gradient.Horizontal
-                        GradientStop { position: 0; color: Theme.primary }
-                        GradientStop { position: 1; color: Theme.primaryDeep }
-                    }
+                    color: Theme.selectedFill
+                    border.width: Theme.selectedEdgeWidth
+                    border.color: Theme.selectedEdge
                     Behavior on opacity { NumberAnimation { duration: 180; easing.type: Easing.Linear } }
                 }
                 Rectangle {
@@ -132,12 +131,12 @@ Rectangle {
                 }
                 Row {
                     anchors.centerIn: parent
-                    spacing: 6
+                    spacing: Theme.spaceS
                     Text {
                         id: label
                         textFormat: Text.PlainText
                         text: option.modelData
-                        color: option.current ? Theme.onPrimary : Theme.mutedText
+                        color: option.current ? Theme.selectedText : Theme.mutedText
                         font.pixelSize: 14
                         font.weight: Font.DemiBold
                         anchors.verticalCenter: parent.verticalCenter
@@ -148,14 +147,14 @@ Rectangle {
                         implicitWidth: badgeText.implicitWidth + 12
                         implicitHeight: badgeText.implicitHeight + 4
                         radius: height / 2
-                        color: option.current ? Qt.rgba(1, 1, 1, 0.25) : Theme.primaryTint
+                        color: Theme.primaryTint
                         anchors.verticalCenter: parent.verticalCenter
                         Text {
                             id: badgeText
                             textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: option.badge
-                            color: option.current ? Theme.onPrimary : Theme.accent
+                            color: Theme.accent
                             font.pixelSize: 10
                             font.weight: Font.DemiBold
                         }

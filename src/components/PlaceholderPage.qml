@@ -11,7 +11,7 @@ Rectangle {
 
     ColumnLayout {
         anchors.centerIn: parent
-        spacing: 8
+        spacing: Theme.spaceS
 
         Text {
             textFormat: Text.PlainText

@@ -8,7 +8,7 @@ ToolTip {
     id: tip
 
     delay: 400
-    padding: 8
+    padding: Theme.spaceS
     contentItem: Text {
         textFormat: Text.PlainText
         text: tip.text

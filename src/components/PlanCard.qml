@@ -53,9 +53,9 @@ FocusScope {
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
-            color: card.selected ? Theme.primaryTint : "transparent"
-            border.width: card.selected || card.activeFocus ? 2 : 1
-            border.color: card.selected || card.activeFocus ? Theme.primary : Theme.divider
+            color: card.selected ? Theme.selectedFill : "transparent"
+            border.width: card.activeFocus ? 2 : card.selected ? Theme.selectedEdgeWidth : 1
+            border.color: card.selected || card.activeFocus ? Theme.selectedEdge : Theme.divider
         }
     }
 
@@ -104,11 +104,11 @@ FocusScope {
         x: card.padding
         y: card.padding
         width: card.width - 2 * card.padding
-        spacing: 14
+        spacing: Theme.spaceM
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 14
+            spacing: Theme.spaceM
 
             Rectangle {
                 Layout.alignment: Qt.AlignTop
@@ -126,7 +126,7 @@ FocusScope {
             ColumnLayout {
                 Layout.alignment: Qt.AlignTop
                 Layout.fillWidth: true
-                spacing: 4
+                spacing: Theme.spaceXs
                 Text {
                     textFormat: Text.PlainText
                     text: card.name
@@ -149,7 +149,7 @@ FocusScope {
                 objectName: "priceBlock"
                 Layout.alignment: Qt.AlignTop
                 Layout.topMargin: card.recommended ? 18 : 0
-                spacing: 8
+                spacing: Theme.spaceS
                 Text {
                     id: price
                     textFormat: Text.PlainText
@@ -165,7 +165,7 @@ FocusScope {
                     objectName: "priceSuffix"
                     visible: card.available && card.priceSuffix !== ""
                     anchors.bottom: parent.bottom
-                    anchors.bottomMargin: 4
+                    anchors.bottomMargin: Theme.spaceXs
                     text: card.priceSuffix
                     color: Theme.hintText
                     font.pixelSize: 13
@@ -196,7 +196,7 @@ FocusScope {
 
         Flow {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: Theme.spaceS
             Repeater {
                 model: card.features
                 FeatureChip {

@@ -53,7 +53,7 @@ FocusScope {
         Row {
             id: content
             anchors.centerIn: parent
-            spacing: 8
+            spacing: Theme.spaceS
             Icon {
                 visible: button.icon !== ""
                 glyph: button.icon

@@ -34,7 +34,7 @@ FocusScope {
     Row {
         id: content
         anchors.centerIn: parent
-        spacing: 4
+        spacing: Theme.spaceXs
         Icon {
             glyph: Icons.refresh
             size: 16

@@ -4,7 +4,7 @@ import Veyra
 Row {
     property string title
 
-    spacing: 8
+    spacing: Theme.spaceS
     Accessible.role: Accessible.Heading
     Accessible.name: title
 

@@ -11,7 +11,7 @@ Row {
     property color uploadColor: Theme.secondary
     property color downloadColor: Theme.primary
 
-    spacing: 12
+    spacing: Theme.spaceM
     Accessible.role: Accessible.StaticText
     Accessible.name: "上传 " + uploadText + "，下载 " + downloadText
 

@@ -30,9 +30,9 @@ Item {
         id: column
         anchors.fill: parent
         anchors.margins: card.padding
-        spacing: 10
+        spacing: Theme.spaceM
         RowLayout {
-            spacing: 10
+            spacing: Theme.spaceM
             Rectangle {
                 implicitWidth: 34
                 implicitHeight: 34

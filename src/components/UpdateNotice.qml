@@ -23,13 +23,13 @@ Item {
         id: card
 
         anchors.top: parent.top
-        anchors.topMargin: 8
+        anchors.topMargin: Theme.spaceS
         anchors.horizontalCenter: parent.horizontalCenter
         width: Math.min(row.implicitWidth + 12 + 4, 420, notice.width - 32)
         height: row.implicitHeight + 16
         radius: Theme.radiusControl
-        color: "white"
-        border.color: Theme.divider
+        color: Theme.card
+        border.color: Theme.dark ? Theme.outline : Theme.divider
         border.width: 1
         Accessible.role: Accessible.AlertMessage
         Accessible.name: title.text
@@ -38,18 +38,18 @@ Item {
             id: row
 
             anchors.fill: parent
-            anchors.leftMargin: 12
-            anchors.rightMargin: 4
-            anchors.topMargin: 8
-            anchors.bottomMargin: 8
-            spacing: 8
+            anchors.leftMargin: Theme.spaceM
+            anchors.rightMargin: Theme.spaceXs
+            anchors.topMargin: Theme.spaceS
+            anchors.bottomMargin: Theme.spaceS
+            spacing: Theme.spaceS
 
             Text {
                 textFormat: Text.PlainText
                 text: "\ue923" // system_update
                 font.family: AppFonts.icons
                 font.pixelSize: 20
-                color: "#18181B"
+                color: Theme.headlineText
                 Accessible.ignored: true
             }
             ColumnLayout {
@@ -60,7 +60,7 @@ Item {
                     text: "目前客户端需要更新了"
                     font.bold: true
                     font.pixelSize: 13
-                    color: "#18181B"
+                    color: Theme.headlineText
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                 }
@@ -69,39 +69,53 @@ Item {
                     visible: notice.version !== ""
                     text: "最新版本 " + notice.version
                     font.pixelSize: 12
-                    color: "#6B6B70"
+                    color: Theme.mutedText
                     elide: Text.ElideRight
                     Layout.fillWidth: true
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
             }
-            Button {
+            // Drawn by the theme, as every control: a text action and the round close button.
+            AbstractButton {
+                id: updateButton
+                objectName: "updateNoticeDownload"
                 visible: notice.downloadUrl !== ""
                 text: "立即更新"
-                flat: true
-                leftPadding: 10
-                rightPadding: 10
-                implicitHeight: Math.max(32, implicitContentHeight + topPadding + bottomPadding)
-                font.pixelSize: 13
-                font.weight: Font.Bold
-                // The card is white in both variants: a flat button's text
-                // takes the window's text colour, which is light when dark.
-                palette.buttonText: "#18181B"
-                palette.windowText: "#18181B"
+                leftPadding: Theme.spaceM
+                rightPadding: Theme.spaceM
+                implicitWidth: updateLabel.implicitWidth + leftPadding + rightPadding
+                implicitHeight: 32
+                focusPolicy: Qt.StrongFocus
+                hoverEnabled: true
+                contentItem: Text {
+                    id: updateLabel
+                    textFormat: Text.PlainText
+                    text: updateButton.text
+                    font.pixelSize: 13
+                    font.weight: Font.Bold
+                    color: Theme.headlineText
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: height / 2
+                    color: updateButton.down ? Theme.border : updateButton.hovered ? Theme.mutedSurface : "transparent"
+                    border.width: updateButton.visualFocus ? 2 : 0
+                    border.color: Theme.primary
+                }
+                Accessible.role: Accessible.Button
                 Accessible.name: text
                 onClicked: ExternalLinks.openWebUrl(notice.downloadUrl)
             }
-            ToolButton {
-                text: "\ue5cd" // close
-                font.family: AppFonts.icons
-                font.pixelSize: 16
-                palette.buttonText: "#6B6B70"
-                palette.button: "#E0E0E0"
-                palette.mid: "#BDBDBD"
-                ToolTip.visible: hovered
-                ToolTip.text: "关闭"
-                Accessible.name: "关闭"
+            RoundIconButton {
+                objectName: "updateNoticeClose"
+                glyph: Icons.close
+                iconSize: 18
+                iconColor: Theme.mutedText
+                implicitWidth: 32
+                implicitHeight: 32
+                label: "关闭"
                 onClicked: notice.close()
             }
         }

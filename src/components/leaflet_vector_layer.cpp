@@ -178,6 +178,21 @@ struct _BaseKey
     bool operator==(const _BaseKey &) const = default;
 };
 
+// The labels are painted for exactly the view (so that none is cut at its
+// edge or lies under its pills): again when the view moves, not for a
+// latency result.
+struct _LabelKey
+{
+    QRectF view; // world pixels
+    double zoom = 0;
+    bool lightweight = false;
+    MapStyle style;
+    std::vector<QRectF> keepOut;
+    _RouteKey markers;
+    qreal dpr = 1;
+    bool operator==(const _LabelKey &) const = default;
+};
+
 struct _OverlayKey
 {
     double zoom = 0;
@@ -247,7 +262,7 @@ public:
     ~_MapRootNode() override
     {
         // Cached pictures not in the tree at the moment are ours to delete.
-        for (QSGImageNode *node : {baseDetailed.node, baseLight.node}) {
+        for (QSGImageNode *node : {baseDetailed.node, baseLight.node, labels.node}) {
             if (node && !node->parent())
                 delete node;
         }
@@ -281,6 +296,7 @@ public:
     _Cached<_BaseKey> baseDetailed;
     _Cached<_BaseKey> baseLight;
     _Cached<_OverlayKey> nodes; // what the dot groups show
+    _Cached<_LabelKey> labels; // the names, painted for the view itself
     struct DotGroup
     {
         QSGImageNode *node = nullptr; // showing a sprite's texture, which it does not own
@@ -435,6 +451,26 @@ void LeafletVectorLayer::setNodes(SharedMapNodes nodes, std::optional<QString> s
     _changed();
 }
 
+QVariantList LeafletVectorLayer::keepOut() const
+{
+    QVariantList rects;
+    for (const QRectF &rect : m_input.keepOut)
+        rects << rect;
+    return rects;
+}
+
+void LeafletVectorLayer::setKeepOut(const QVariantList &rects)
+{
+    std::vector<QRectF> list;
+    for (const QVariant &rect : rects)
+        list.push_back(rect.toRectF());
+    if (list == m_input.keepOut)
+        return;
+    m_input.keepOut = std::move(list);
+    update();
+    Q_EMIT keepOutChanged();
+}
+
 _LeafletVectorPainter LeafletVectorLayer::painter() const
 {
     _LeafletVectorPainter::Input input = m_input;
@@ -498,6 +534,7 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
         _LeafletVectorPainter::Input input = in;
         input.camera = _cameraCovering(rect, in.camera.zoom);
         input.copyLongitude = in.camera.center.longitude;
+        input.labelsInBase = false;
         return _LeafletVectorPainter(input);
     };
     const auto textureNode = [&](QSGImageNode *&node, const QImage &image, QQuickWindow::CreateTextureOptions options) {
@@ -633,6 +670,25 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
         otherBase = {};
     }
 
+    // Labels: one clear picture of the view's size.
+    const _LabelKey labelKey{viewRect, in.camera.zoom, in.lightweight, in.style, in.keepOut, baseKey.markers, dpr};
+    _Cached<_LabelKey> &labels = root->labels;
+    if (!(labels.valid && labels.key == labelKey)) {
+        const std::vector<MapScene::Label> list = view.labels();
+        QImage image = _newImage(viewRect.size().toSize(), QImage::Format_ARGB32_Premultiplied, dpr);
+        image.fill(Qt::transparent);
+        if (!list.empty()) {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            view.drawLabels(p, list);
+        }
+        textureNode(labels.node, image, QQuickWindow::TextureHasAlphaChannel);
+        labels.key = labelKey;
+        labels.rect = viewRect.toAlignedRect();
+        labels.valid = true;
+    }
+
     // Node dots: one small picture per group, taken from the sprites when a
     // group of the same look was painted before (a latency result repaints
     // one group, a zoom step or a pan none).
@@ -698,6 +754,7 @@ QSGNode *LeafletVectorLayer::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeDa
         root->appendChildNode(node);
     };
     place(shown->node, scaledRect(*shown));
+    place(labels.node, viewRect);
     for (const _MapRootNode::DotGroup &group : root->dotGroups)
         place(group.node, group.rect);
 #ifdef __GLIBC__

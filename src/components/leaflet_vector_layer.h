@@ -35,6 +35,9 @@ class LeafletVectorLayer : public QQuickItem
     Q_PROPERTY(QColor highlightColor READ highlightColor WRITE setHighlightColor NOTIFY highlightColorChanged)
     Q_PROPERTY(bool darkStyle READ darkStyle WRITE setDarkStyle NOTIFY styleChanged)
     Q_PROPERTY(QColor surfaceColor READ surfaceColor WRITE setSurfaceColor NOTIFY styleChanged)
+    // Rects (in the layer's coordinates) of what the view lays over the map:
+    // labels keep clear of them.
+    Q_PROPERTY(QVariantList keepOut READ keepOut WRITE setKeepOut NOTIFY keepOutChanged)
 
 public:
     explicit LeafletVectorLayer(QQuickItem *parent = nullptr);
@@ -53,6 +56,8 @@ public:
     void setDarkStyle(bool dark);
     QColor surfaceColor() const { return m_surfaceColor; }
     void setSurfaceColor(const QColor &color);
+    QVariantList keepOut() const;
+    void setKeepOut(const QVariantList &rects);
 
     // The outlines' cache (the shared one by default). Once ready, the layer
     // shows its lists, and takes up a later load's when one succeeds.
@@ -84,6 +89,7 @@ Q_SIGNALS:
     void lightweightChanged();
     void highlightColorChanged();
     void styleChanged();
+    void keepOutChanged();
 
 protected:
     QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *) override;

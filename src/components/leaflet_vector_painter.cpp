@@ -194,7 +194,8 @@ bool _LeafletVectorPainter::shouldRepaint(const _LeafletVectorPainter &old) cons
     const Input &b = old.m_input;
     return !(a.camera == b.camera && a.worldRings == b.worldRings && a.provinceRings == b.provinceRings && a.nodes == b.nodes
              && a.selectedNodeId == b.selectedNodeId && a.highlightColor == b.highlightColor && a.signature == b.signature
-             && a.lightweight == b.lightweight && a.style == b.style);
+             && a.lightweight == b.lightweight && a.style == b.style && a.keepOut == b.keepOut
+             && a.labelsInBase == b.labelsInBase);
 }
 
 GeoPoint _LeafletVectorPainter::_shifted(const GeoPoint &point, int copy)
@@ -411,7 +412,12 @@ std::vector<MapScene::Label> _LeafletVectorPainter::_labels(const std::vector<in
         markers.push_back({dot.center, radius});
         taken.emplace_back(dot.center.x() - radius, dot.center.y() - radius, 2 * radius, 2 * radius);
     }
+    // The view's pills and buttons lie over the map as the markers do.
+    taken.insert(taken.end(), m_input.keepOut.begin(), m_input.keepOut.end());
     const auto free = [&](const QRectF &box) {
+        // Whole on the canvas: a label cut at the view's edge reads as another name.
+        if (!canvas.contains(box))
+            return false;
         const QRectF padded = box.adjusted(-1, -1, 1, 1);
         return std::none_of(taken.begin(), taken.end(), [&](const QRectF &other) { return padded.intersects(other); });
     };
@@ -565,8 +571,16 @@ MapScene _LeafletVectorPainter::scene() const
 
 void _LeafletVectorPainter::paint(QPainter &canvas) const
 {
-    paintBase(canvas);
+    // The labels over the routes, under the node markers (as the layer shows them).
+    Input withoutLabels = m_input;
+    withoutLabels.labelsInBase = false;
+    _LeafletVectorPainter(withoutLabels).paintBase(canvas);
     paintRoutes(canvas);
+    canvas.save();
+    canvas.setRenderHint(QPainter::Antialiasing);
+    canvas.setRenderHint(QPainter::TextAntialiasing);
+    drawLabels(canvas, labels());
+    canvas.restore();
     paintNodes(canvas);
 }
 
@@ -628,7 +642,12 @@ void _LeafletVectorPainter::_drawAnchors(QPainter &canvas, const std::vector<int
     for (const MapScene::AnchorDot &dot : _anchorDots(copies))
         canvas.drawEllipse(dot.center, dot.radius, dot.radius);
 
-    const std::vector<MapScene::Label> labels = _labels(copies);
+    if (m_input.labelsInBase)
+        drawLabels(canvas, _labels(copies));
+}
+
+void _LeafletVectorPainter::drawLabels(QPainter &canvas, const std::vector<MapScene::Label> &labels) const
+{
     if (labels.empty())
         return;
     QFont fonts[2] = {_labelFont(8), _labelFont(9)};

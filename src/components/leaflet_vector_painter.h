@@ -123,6 +123,12 @@ public:
         // on; the camera centre's when absent (views that paint a wider
         // canvas than they show give their own centre).
         std::optional<double> copyLongitude;
+        // Where the view's own pieces (its pills and buttons) lie over the
+        // canvas: no label goes there. Every label also lies whole on the canvas.
+        std::vector<QRectF> keepOut;
+        // False: the base leaves the labels out (a view that draws them on a
+        // picture of its own, over the routes).
+        bool labelsInBase = true;
     };
 
     explicit _LeafletVectorPainter(Input input);
@@ -140,6 +146,8 @@ public:
     void paintNodes(QPainter &canvas) const;
     void drawRoutes(QPainter &canvas, const std::vector<MapScene::Route> &routes) const;
     void drawNodes(QPainter &canvas, const std::vector<MapScene::NodeDot> &nodes) const;
+    void drawLabels(QPainter &canvas, const std::vector<MapScene::Label> &labels) const;
+    std::vector<MapScene::Label> labels() const { return _labels(_copiesForCamera()); }
 
     // The primitives, without pixels.
     MapScene scene() const;

@@ -10,13 +10,13 @@ SectionCard {
 
     readonly property bool on: AppScope.state ? AppScope.state.autoReconnect : false
 
-    padding: 18
+    padding: Theme.spaceL
     implicitHeight: row.implicitHeight + 36
 
     RowLayout {
         id: row
         width: parent.width
-        spacing: 12
+        spacing: Theme.spaceM
 
         Rectangle {
             implicitWidth: 36

@@ -12,13 +12,13 @@ SectionCard {
 
     objectName: "killSwitchCard"
     visible: appState !== null && appState.killSwitchSupported
-    padding: 18
+    padding: Theme.spaceL
     implicitHeight: row.implicitHeight + 36
 
     RowLayout {
         id: row
         width: parent.width
-        spacing: 12
+        spacing: Theme.spaceM
 
         ColumnLayout {
             spacing: 2

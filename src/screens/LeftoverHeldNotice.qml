@@ -28,8 +28,8 @@ Rectangle {
     RowLayout {
         id: row
         anchors.fill: parent
-        anchors.margins: 12
-        spacing: 12
+        anchors.margins: Theme.spaceM
+        spacing: Theme.spaceM
         Text {
             id: label
             text: "网络已被拦截：VeyraVPN 上次异常退出时，断线保护的防火墙规则未被清除，除本机外的网络都无法访问。"

@@ -32,7 +32,7 @@ AppBackground {
             width: Math.min(420, flick.width - 56)
             anchors.horizontalCenter: parent.horizontalCenter
             y: Math.max(32, (flick.height - implicitHeight) / 2)
-            spacing: 14
+            spacing: Theme.spaceM
 
             BrandIcon { size: 64; radius: 24; shadow: true; Layout.alignment: Qt.AlignHCenter; Layout.bottomMargin: 10 }
             Text {
@@ -51,7 +51,7 @@ AppBackground {
                 font.pixelSize: 14
                 color: Theme.faintText
                 Layout.alignment: Qt.AlignHCenter
-                Layout.bottomMargin: 12
+                Layout.bottomMargin: Theme.spaceM
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -87,7 +87,7 @@ AppBackground {
                 RoundIconButton {
                     id: eye
                     anchors.right: parent.right
-                    anchors.rightMargin: 6
+                    anchors.rightMargin: Theme.spaceS
                     anchors.verticalCenter: parent.verticalCenter
                     implicitWidth: 36
                     implicitHeight: 36
@@ -132,7 +132,7 @@ AppBackground {
                     id: lockMark
                     visible: controller.inviteLocked
                     anchors.right: parent.right
-                    anchors.rightMargin: 16
+                    anchors.rightMargin: Theme.spaceL
                     anchors.verticalCenter: parent.verticalCenter
                     glyph: Icons.lock
                     size: 18
@@ -153,7 +153,7 @@ AppBackground {
             Item {
                 Layout.fillWidth: true
                 implicitHeight: submitButton.implicitHeight
-                Layout.topMargin: 4
+                Layout.topMargin: Theme.spaceXs
                 PrimaryButton {
                     id: submitButton
                     anchors.left: parent.left
@@ -186,6 +186,13 @@ AppBackground {
                     Accessible.name: text
                     Layout.alignment: Qt.AlignVCenter
                     onClicked: controller.registerMode = !controller.registerMode
+                    hoverEnabled: true
+                    background: Rectangle {
+                        radius: height / 2
+                        color: modeButton.down ? Theme.border : modeButton.hovered ? Theme.mutedSurface : "transparent"
+                        border.width: modeButton.visualFocus ? 2 : 0
+                        border.color: Theme.primary
+                    }
                     contentItem: Text {
                         textFormat: Text.PlainText
                         verticalAlignment: Text.AlignVCenter

@@ -58,7 +58,7 @@ FocusScope {
             x: 18
             y: 8
             width: flick.width - 36
-            spacing: 16
+            spacing: Theme.spaceL
 
             PageHeader {
                 Layout.fillWidth: true
@@ -88,18 +88,18 @@ FocusScope {
                 onRetry: screen.refresh()
                 content: Component {
                     ColumnLayout {
-                        spacing: 16
+                        spacing: Theme.spaceL
 
                         SectionCard {
                             objectName: "currentNodeCard"
                             Layout.fillWidth: true
                             visible: nodes.hasCurrent
-                            padding: 18
+                            padding: Theme.spaceL
                             accessibleName: "当前节点 " + nodes.currentName
 
                             RowLayout {
                                 width: parent.width
-                                spacing: 14
+                                spacing: Theme.spaceM
                                 Rectangle {
                                     implicitWidth: 44
                                     implicitHeight: 44
@@ -114,7 +114,7 @@ FocusScope {
                                 }
                                 ColumnLayout {
                                     Layout.fillWidth: true
-                                    spacing: 4
+                                    spacing: Theme.spaceXs
                                     Text {
                                         text: "当前节点"
                                         color: Theme.hintText
@@ -133,7 +133,7 @@ FocusScope {
                                         Accessible.name: "当前节点 " + text
                                     }
                                     RowLayout {
-                                        spacing: 8
+                                        spacing: Theme.spaceS
                                         StatusBadge { loadText: nodes.currentLoadText }
                                         LatencyBars { latencyMs: nodes.currentLatencyMs; barHeight: 14 }
                                         Text {
@@ -156,11 +156,11 @@ FocusScope {
                         SectionCard {
                             objectName: "filterCard"
                             Layout.fillWidth: true
-                            padding: 16
+                            padding: Theme.spaceL
 
                             ColumnLayout {
                                 width: parent.width
-                                spacing: 12
+                                spacing: Theme.spaceM
                                 FilterChipRow {
                                     objectName: "regionChips"
                                     Layout.fillWidth: true
@@ -174,7 +174,7 @@ FocusScope {
                                     color: Theme.divider
                                 }
                                 RowLayout {
-                                    spacing: 12
+                                    spacing: Theme.spaceM
                                     Item {
                                         id: sortToggle
                                         objectName: "sortToggle"
@@ -199,7 +199,7 @@ FocusScope {
                                         Row {
                                             id: sortRow
                                             anchors.centerIn: parent
-                                            spacing: 4
+                                            spacing: Theme.spaceXs
                                             Icon {
                                                 glyph: rows.sortByLatency ? CommerceStyle.swapVert : CommerceStyle.sort
                                                 size: 18
@@ -226,7 +226,7 @@ FocusScope {
                                         color: Theme.divider
                                     }
                                     Row {
-                                        spacing: 4
+                                        spacing: Theme.spaceXs
                                         Icon {
                                             glyph: CommerceStyle.language
                                             size: 18
@@ -247,7 +247,7 @@ FocusScope {
                         SectionCard {
                             objectName: "nodeListCard"
                             Layout.fillWidth: true
-                            padding: 12
+                            padding: Theme.spaceM
 
                             ListView {
                                 id: list

@@ -10,11 +10,11 @@ RowLayout {
     property string subtitle
     default property alias actions: actionRow.data
 
-    spacing: 12
+    spacing: Theme.spaceM
 
     ColumnLayout {
         Layout.fillWidth: true
-        spacing: 4
+        spacing: Theme.spaceXs
         Text {
             textFormat: Text.PlainText
             text: header.title
@@ -39,7 +39,7 @@ RowLayout {
     }
     Row {
         id: actionRow
-        spacing: 8
+        spacing: Theme.spaceS
         Layout.alignment: Qt.AlignVCenter
     }
     CrownBadge {

@@ -11,16 +11,16 @@ ColumnLayout {
     required property ProfileSelector profile
     signal copyUuid(string uuid)
 
-    spacing: 12
+    spacing: Theme.spaceM
 
     SectionCard {
         Layout.fillWidth: true
-        padding: 20
+        padding: Theme.spaceL
         implicitHeight: identity.implicitHeight + 40
         RowLayout {
             id: identity
             width: parent.width
-            spacing: 16
+            spacing: Theme.spaceL
             ProfileAvatar {}
             ColumnLayout {
                 spacing: 3
@@ -49,7 +49,7 @@ ColumnLayout {
                     Accessible.name: text
                 }
                 RowLayout {
-                    spacing: 4
+                    spacing: Theme.spaceXs
                     Layout.fillWidth: true
                     Text {
                         textFormat: Text.PlainText
@@ -62,23 +62,14 @@ ColumnLayout {
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                     }
-                    ToolButton {
+                    RoundIconButton {
                         objectName: "copyUuidButton"
-                        text: AccountIcons.copy
-                        font.family: AppFonts.icons
-                        font.pixelSize: 14
+                        glyph: AccountIcons.copy
+                        iconSize: 14
+                        iconColor: AccountIcons.secondaryText
                         implicitWidth: 26
                         implicitHeight: 26
-                        padding: 0
-                        palette.buttonText: AccountIcons.secondaryText
-                        focusPolicy: Qt.StrongFocus
-                        background: Rectangle {
-                            radius: width / 2
-                            color: parent.hovered || parent.activeFocus ? Theme.primaryTint : "transparent"
-                        }
-                        Accessible.name: "复制 ID"
-                        ToolTip.visible: hovered
-                        ToolTip.text: "复制 ID"
+                        label: "复制 ID"
                         onClicked: body.copyUuid(body.profile.uuid)
                     }
                     Item { Layout.fillWidth: true }
@@ -89,7 +80,7 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        spacing: 12
+        spacing: Theme.spaceM
 
         StatCard {
             Layout.fillWidth: true
@@ -101,7 +92,7 @@ ColumnLayout {
             label: "当前订阅"
             ColumnLayout {
                 width: parent.width
-                spacing: 8
+                spacing: Theme.spaceS
                 Text {
                     textFormat: Text.PlainText
                     text: body.profile.planName
@@ -131,7 +122,7 @@ ColumnLayout {
             label: "当前使用流量"
             ColumnLayout {
                 width: parent.width
-                spacing: 8
+                spacing: Theme.spaceS
                 Row {
                     objectName: "trafficText"
                     spacing: 0

@@ -8,7 +8,7 @@ SectionCard {
 
     readonly property string bugGlyph: "\ue868"
 
-    padding: 18
+    padding: Theme.spaceL
     implicitHeight: body.implicitHeight + 36
     accessibleName: "诊断信息"
 
@@ -20,9 +20,9 @@ SectionCard {
     ColumnLayout {
         id: body
         width: parent.width
-        spacing: 14
+        spacing: Theme.spaceM
         RowLayout {
-            spacing: 12
+            spacing: Theme.spaceM
             Layout.fillWidth: true
             Rectangle {
                 implicitWidth: 36

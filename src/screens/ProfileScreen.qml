@@ -32,11 +32,11 @@ Flickable {
         x: 18
         y: 8
         width: screen.width - 36
-        spacing: 16
+        spacing: Theme.spaceL
 
         RowLayout {
             Layout.fillWidth: true
-            Layout.topMargin: 8
+            Layout.topMargin: Theme.spaceS
             ColumnLayout {
                 spacing: 2
                 Layout.fillWidth: true
@@ -108,14 +108,14 @@ Flickable {
 
         SectionCard {
             Layout.fillWidth: true
-            padding: 18
+            padding: Theme.spaceL
             implicitHeight: themeColumn.implicitHeight + 36
             ColumnLayout {
                 id: themeColumn
                 width: parent.width
-                spacing: 14
+                spacing: Theme.spaceM
                 RowLayout {
-                    spacing: 12
+                    spacing: Theme.spaceM
                     Layout.fillWidth: true
                     Rectangle {
                         implicitWidth: 36
@@ -143,7 +143,7 @@ Flickable {
                     }
                 }
                 Row {
-                    spacing: 8
+                    spacing: Theme.spaceS
                     Accessible.role: Accessible.Grouping
                     Accessible.name: "主题配色"
                     Repeater {
@@ -175,7 +175,7 @@ Flickable {
         ColumnLayout {
             visible: account.hasValue
             Layout.fillWidth: true
-            spacing: 16
+            spacing: Theme.spaceL
 
             SectionCard {
                 Layout.fillWidth: true
@@ -199,14 +199,14 @@ Flickable {
                 icon: AccountIcons.logout
                 color: "#FF453A"
                 expand: true
-                verticalPadding: 16
+                verticalPadding: Theme.spaceL
                 actionable: !AppScope.state.loggingOut
                 onTapped: controller.logout()
             }
 
             Row {
                 Layout.alignment: Qt.AlignHCenter
-                spacing: 4
+                spacing: Theme.spaceXs
                 Accessible.role: Accessible.StaticText
                 Accessible.name: "感谢您使用我们的服务《用户协议》与《隐私政策》"
                 Icon { glyph: AccountIcons.shield; size: 14; color: AccountIcons.faintText; anchors.verticalCenter: parent.verticalCenter }

@@ -12,7 +12,7 @@ SectionCard {
     readonly property bool connected: appState !== null && appState.connected
 
     objectName: "repairNetworkCard"
-    padding: 18
+    padding: Theme.spaceL
     implicitHeight: body.implicitHeight + 36
     accessibleName: "修复网络"
 
@@ -25,9 +25,9 @@ SectionCard {
     ColumnLayout {
         id: body
         width: parent.width
-        spacing: 14
+        spacing: Theme.spaceM
         RowLayout {
-            spacing: 12
+            spacing: Theme.spaceM
             Layout.fillWidth: true
             Rectangle {
                 implicitWidth: 36

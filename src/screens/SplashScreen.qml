@@ -28,7 +28,7 @@ AppBackground {
             font.weight: Font.Bold
             color: Theme.headlineText
             Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 22
+            Layout.topMargin: Theme.spaceXl
             Accessible.role: Accessible.Heading
             Accessible.name: text
         }
@@ -37,7 +37,7 @@ AppBackground {
             font.pixelSize: 14
             color: Theme.faintText
             Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 8
+            Layout.topMargin: Theme.spaceS
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

@@ -9,7 +9,7 @@ SectionCard {
     readonly property AppState appState: AppScope.state
 
     objectName: "startupSettingsCard"
-    padding: 18
+    padding: Theme.spaceL
     implicitHeight: column.implicitHeight + 36
     accessibleName: "启动设置"
 
@@ -21,7 +21,7 @@ SectionCard {
     ColumnLayout {
         id: column
         width: parent.width
-        spacing: 16
+        spacing: Theme.spaceL
 
         SettingRow {
             title: "开机自启"
@@ -48,7 +48,7 @@ SectionCard {
         signal toggled()
 
         Layout.fillWidth: true
-        spacing: 12
+        spacing: Theme.spaceM
         ColumnLayout {
             spacing: 2
             Layout.fillWidth: true

@@ -27,7 +27,7 @@ FocusScope {
             x: 18
             y: 8
             width: flick.width - 36
-            spacing: 18
+            spacing: Theme.spaceL
 
             PageHeader {
                 Layout.fillWidth: true
@@ -38,12 +38,12 @@ FocusScope {
             SectionCard {
                 objectName: "currentPlanCard"
                 Layout.fillWidth: true
-                padding: 18
+                padding: Theme.spaceL
                 accessibleName: "当前套餐：" + subscription.planName
 
                 RowLayout {
                     width: parent.width
-                    spacing: 14
+                    spacing: Theme.spaceM
                     Rectangle {
                         implicitWidth: 44
                         implicitHeight: 44
@@ -58,7 +58,7 @@ FocusScope {
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 4
+                        spacing: Theme.spaceXs
                         Text {
                             textFormat: Text.PlainText
                             objectName: "currentPlanText"
@@ -134,7 +134,7 @@ FocusScope {
 
             SectionCard {
                 Layout.fillWidth: true
-                padding: 12
+                padding: Theme.spaceM
                 accessibleName: "安全保障"
                 Item {
                     width: parent.width
@@ -157,7 +157,7 @@ FocusScope {
 
             Row {
                 Layout.alignment: Qt.AlignHCenter
-                spacing: 4
+                spacing: Theme.spaceXs
                 Accessible.role: Accessible.StaticText
                 Accessible.name: "订阅即表示同意《用户协议》与《隐私政策》"
                 Icon {

@@ -92,6 +92,21 @@ QColor loadBgColor(const QString &label, Brightness brightness)
     return QColor::fromRgba(brightness == Brightness::dark ? entry.darkFill : entry.fill);
 }
 
+QColor successText(Brightness brightness)
+{
+    return QColor::fromRgba(brightness == Brightness::dark ? kGreenDark : kGreen);
+}
+
+QColor warningText(Brightness brightness)
+{
+    return QColor::fromRgba(brightness == Brightness::dark ? kOrangeDark : kOrangeText);
+}
+
+QColor neutralText(Brightness brightness)
+{
+    return QColor::fromRgba(brightness == Brightness::dark ? kGreyDark : kGreyText);
+}
+
 } // namespace AppColors
 
 namespace AppShadows {

@@ -22,6 +22,11 @@ QColor loadBgColor(const QString &label, Brightness brightness = Brightness::lig
 QColor latencyTextColor(std::optional<int> ms, Brightness brightness = Brightness::light);
 QColor loadTextColor(const QString &label, Brightness brightness = Brightness::light);
 
+// States as text and badges (paid, waiting, closed): the same readable shades.
+QColor successText(Brightness brightness);
+QColor warningText(Brightness brightness);
+QColor neutralText(Brightness brightness);
+
 } // namespace AppColors
 
 // The glow shadow under emphasised elements: colour at 28 % opacity, 10 down, blur 24.

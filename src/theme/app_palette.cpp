@@ -35,7 +35,10 @@ const AppPalette &brightLight()
 {
     static const AppPalette palette{
         AppThemeId::bright,
-        argb(0xFF20C978), argb(0xFF12AA69), argb(0x2620C978), argb(0xFF0F8F5F), argb(0xFF1E8FE8), argb(0x1F1E8FE8),
+        // The brand green as fills with white labels, marks and text on white
+        // reads at 4.5:1 only in this deeper shade (0xFF20C978 gave 2.2:1);
+        // the tint keeps the bright hue.
+        argb(0xFF0B7D4E), argb(0xFF086640), argb(0x2620C978), argb(0xFF0A6B43), argb(0xFF1E8FE8), argb(0x1F1E8FE8),
         argb(0xFFF8FBFF), argb(0xFFF1F6FA), argb(0xFFEFF7FF), argb(0xFFFBFDFF), argb(0xFFD8E8F3),
         {argb(0xFFFCFEFF), argb(0xFFF4FAFF), argb(0xFFEFFAF4)},
         {argb(0xFFF9FCFF), argb(0xFFEAF5FF)},

@@ -199,6 +199,21 @@ QColor AppTheme::loadTextColor(const QString &label, bool dark)
     return AppColors::loadTextColor(label, brightnessOf(dark));
 }
 
+QColor AppTheme::success() const
+{
+    return AppColors::successText(m_target.brightness);
+}
+
+QColor AppTheme::warning() const
+{
+    return AppColors::warningText(m_target.brightness);
+}
+
+QColor AppTheme::neutral() const
+{
+    return AppColors::neutralText(m_target.brightness);
+}
+
 QColor AppTheme::glowColor(const QColor &color)
 {
     return AppShadows::glow(color).color;

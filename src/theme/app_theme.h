@@ -96,6 +96,10 @@ class AppTheme : public QObject
     Q_PROPERTY(QColor idleMark READ idleMark NOTIFY changed)
     Q_PROPERTY(QColor faintText READ faintText NOTIFY changed)
     Q_PROPERTY(QColor mutedText READ mutedText NOTIFY changed)
+    // States as text and badges: paid or done, waiting, closed or inactive.
+    Q_PROPERTY(QColor success READ success NOTIFY changed)
+    Q_PROPERTY(QColor warning READ warning NOTIFY changed)
+    Q_PROPERTY(QColor neutral READ neutral NOTIFY changed)
     // One radius scale: small pieces (badges, tooltips, inner boxes), controls
     // (buttons, chips, message bar), input fields, cards and panels, the large
     // section cards; pills round fully (height / 2).
@@ -104,6 +108,13 @@ class AppTheme : public QObject
     Q_PROPERTY(int radiusField READ radiusField CONSTANT)
     Q_PROPERTY(int radiusCard READ radiusCard CONSTANT)
     Q_PROPERTY(int radiusSection READ radiusSection CONSTANT)
+    // One selected style for every choice (node rows, plan cards, tabs, chips,
+    // the sidebar): the primary tint as fill, a primary edge, the label in the
+    // accent colour.
+    Q_PROPERTY(QColor selectedFill READ primaryTint NOTIFY changed)
+    Q_PROPERTY(QColor selectedEdge READ primary NOTIFY changed)
+    Q_PROPERTY(QColor selectedText READ accent NOTIFY changed)
+    Q_PROPERTY(qreal selectedEdgeWidth READ selectedEdgeWidth CONSTANT)
     // One spacing scale: 4, 8, 12, 16, 24.
     Q_PROPERTY(int spaceXs READ spaceXs CONSTANT)
     Q_PROPERTY(int spaceS READ spaceS CONSTANT)
@@ -170,11 +181,15 @@ public:
     QColor idleMark() const { return m_current.idleMark; }
     QColor faintText() const { return m_current.faintText; }
     QColor mutedText() const { return m_current.mutedText; }
+    QColor success() const;
+    QColor warning() const;
+    QColor neutral() const;
     static int radiusSmall() { return 8; }
     static int radiusControl() { return 14; }
     static int radiusField() { return 18; }
     static int radiusCard() { return 24; }
     static int radiusSection() { return 32; }
+    static qreal selectedEdgeWidth() { return 1.5; }
     static int spaceXs() { return 4; }
     static int spaceS() { return 8; }
     static int spaceM() { return 12; }

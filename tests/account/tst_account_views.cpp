@@ -195,14 +195,17 @@ private Q_SLOTS:
         const QList<QQuickItem *> rows = visibleNamed(m_root.get(), QStringLiteral("ticketRow"));
         QCOMPARE(rows.size(), 4);
 
-        const QColor themeAccent = m_engine->singletonInstance<QObject *>(qmlTypeId("Veyra", 1, 0, "Theme"))
-                                       ->property("accent").value<QColor>();
+        QObject *theme = m_engine->singletonInstance<QObject *>(qmlTypeId("Veyra", 1, 0, "Theme"));
+        const QColor themeAccent = theme->property("accent").value<QColor>();
+        // Waiting in the readable amber, closed in the neutral grey of the variant.
+        const QColor warning = theme->property("warning").value<QColor>();
+        const QColor neutral = theme->property("neutral").value<QColor>();
         struct Expected { QString subject; QString label; QColor colour; };
         const QList<Expected> expected{
-            {QStringLiteral("<b>x</b>"), QStringLiteral("处理中"), QColor::fromRgba(0xFFB9730A)},
+            {QStringLiteral("<b>x</b>"), QStringLiteral("处理中"), warning},
             {QStringLiteral("<img src=\"http://127.0.0.1:9/track.png\">"), QStringLiteral("已回复"), themeAccent},
-            {QStringLiteral("工单 3"), QStringLiteral("已关闭"), QColor::fromRgba(0xFF9A9AA0)},
-            {QStringLiteral("工单 4"), QStringLiteral("未知"), QColor::fromRgba(0xFFB9730A)},
+            {QStringLiteral("工单 3"), QStringLiteral("已关闭"), neutral},
+            {QStringLiteral("工单 4"), QStringLiteral("未知"), warning},
         };
         QList<QQuickItem *> ordered = rows;
         std::sort(ordered.begin(), ordered.end(), [](QQuickItem *a, QQuickItem *b) {

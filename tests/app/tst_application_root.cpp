@@ -10,6 +10,7 @@
 #include "run_sync.h"
 
 #include <QFont>
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QTcpServer>
@@ -199,6 +200,15 @@ private Q_SLOTS:
         QVERIFY(qAbs((page.left() - area.left()) - (area.right() - page.right())) <= 1); // centred
         QVERIFY(windowRect(back).left() >= page.left());
         QCOMPARE(findVisible(content, QStringLiteral("scaffoldTitle"))->property("font").value<QFont>().pixelSize(), 24);
+        // The column lies on the content area's fill, as the destinations do: no band of its own.
+        // Sampled at the top and the bottom edge, where a page gradient differs most.
+        const QImage shot = window->grabWindow();
+        for (const int y : {3, shot.height() - 3}) {
+            const QColor inColumn = shot.pixelColor(qRound(page.left()) + 3, y);
+            const QColor beside = shot.pixelColor(qRound(area.left()) + 3, y);
+            QVERIFY2(inColumn == beside, qPrintable(QStringLiteral("at y %1: ").arg(y) + inColumn.name()
+                                                    + QStringLiteral(" in the column, ") + beside.name() + QStringLiteral(" beside it")));
+        }
 
         // Back: the route is gone and the destination shows again.
         QVERIFY(root.router().pop());
@@ -206,11 +216,15 @@ private Q_SLOTS:
         QTRY_VERIFY(findVisible(content, QStringLiteral("desktopContent")));
         QTRY_VERIFY(!findVisible(content, QStringLiteral("shellPages")));
 
-        // Compact: the page covers the window, as before.
+        // Compact: the page covers the window, as before, with a background
+        // of its own (the bottom tabs under it do not show through).
         window->resize(400, 800);
+        QTRY_VERIFY(findVisible(content, QStringLiteral("bottomNav")));
+        const QColor underPage = window->grabWindow().pixelColor(200, 795);
         QVERIFY(root.router().push(route, properties));
         QTRY_VERIFY((pages = findVisible(content, QStringLiteral("shellPages"))) != nullptr);
         QTRY_COMPARE(windowRect(pages), QRectF(0, 0, 400, 800));
+        QTRY_VERIFY2(window->grabWindow().pixelColor(200, 795) != underPage, "the tabs show through the page");
     }
 
     void engineLoadsOnlyTheApplicationsFiles_data()

@@ -487,6 +487,20 @@ private Q_SLOTS:
         QVERIFY(bar && bar->isVisible());
         const QRectF barRect = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
         QVERIFY(barRect.top() >= 0 && barRect.bottom() <= size.height());
+        // Compact, the bar also stays above the bottom tabs.
+        if (url == kMainShellUrl) {
+            QQuickItem *tabs = view.find(QStringLiteral("bottomNav"));
+            QVERIFY(tabs && tabs->isVisible());
+            const qreal tabsTop = tabs->mapToScene(QPointF(0, 0)).y();
+            QVERIFY2(barRect.bottom() <= tabsTop, qPrintable(QStringLiteral("the bar (%1..%2) covers the tabs at %3")
+                .arg(barRect.top()).arg(barRect.bottom()).arg(tabsTop)));
+            // And the buttons it keeps clear of are where the compact layout puts them: above the tabs.
+            for (const QString &name : {start, stop}) {
+                QQuickItem *button = view.find(name);
+                QVERIFY(button && button->isVisible());
+                QVERIFY2(button->mapToScene(QPointF(0, button->height())).y() <= tabsTop, qPrintable(name + " under the tabs"));
+            }
+        }
         for (const QString &name : {start, stop}) {
             QQuickItem *button = view.find(name);
             QVERIFY(button && button->isVisible());

@@ -3,6 +3,9 @@
 // that markup (`<b>`, `<img src=…>`) is neither styled nor fetched. A tooltip
 // draws its text as rich text unless it brings its own plain content: the
 // attached one takes literals only, a ToolTip element brings its contentItem.
+// The same scan holds every control to the theme: a stock control (Button,
+// CheckBox…) declares its own background and, where it has one, indicator, so
+// that no grey square of the Basic style shows beside the themed ones.
 #include <QDirIterator>
 #include <algorithm>
 #include <QFile>
@@ -103,6 +106,45 @@ QList<int> richToolTips(const QString &source)
     return lines;
 }
 
+// The line numbers of stock controls that leave a part to the style.
+QList<int> stockControls(const QString &source)
+{
+    static const QRegularExpression element(QStringLiteral(
+        "(?<![\\w.])(Button|ToolButton|RoundButton|CheckBox|RadioButton|Switch|ComboBox|ItemDelegate|TextField|TextArea|SpinBox)\\s*\\{"));
+    static const QRegularExpression background(QStringLiteral("(^|[;\\s])background:"));
+    static const QRegularExpression indicator(QStringLiteral("(^|[;\\s])indicator:"));
+    QList<int> lines;
+    for (auto it = element.globalMatch(source); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const qsizetype open = match.capturedEnd() - 1;
+        const QString own = ownLevel(source.mid(open + 1, blockEnd(source, open) - open - 2));
+        const QString type = match.captured(1);
+        const bool needsIndicator = type == QLatin1String("CheckBox") || type == QLatin1String("RadioButton")
+            || type == QLatin1String("Switch") || type == QLatin1String("ComboBox");
+        if (!background.match(own).hasMatch() || (needsIndicator && !indicator.match(own).hasMatch()))
+            lines << int(source.left(match.capturedStart()).count(u'\n')) + 1;
+    }
+    return lines;
+}
+
+// The line numbers of gaps (spacing, margins, padding) between 4 and 24
+// written as numbers instead of the theme's spacing scale.
+QList<int> offScaleGaps(const QString &source)
+{
+    static const QRegularExpression gap(QStringLiteral(
+        "^\\s*(spacing|rowSpacing|columnSpacing|(anchors|Layout)\\.(margins|leftMargin|rightMargin|topMargin|bottomMargin)"
+        "|padding|leftPadding|rightPadding|topPadding|bottomPadding|horizontalPadding|verticalPadding):\\s*([0-9]+)\\s*$"),
+        QRegularExpression::MultilineOption);
+    QList<int> lines;
+    for (auto it = gap.globalMatch(source); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const int value = match.captured(4).toInt();
+        if (value >= 4 && value <= 24)
+            lines << int(source.left(match.capturedStart()).count(u'\n')) + 1;
+    }
+    return lines;
+}
+
 } // namespace
 
 class TestPlainText : public QObject
@@ -145,6 +187,48 @@ private Q_SLOTS:
         QCOMPARE(richTextElements(qml).size() + richToolTips(qml).size(), found);
     }
 
+    void controlScannerFindsWhatItShould_data()
+    {
+        QTest::addColumn<QString>("qml");
+        QTest::addColumn<int>("found");
+        QTest::newRow("stock button") << "Button { text: \"x\" }" << 1;
+        QTest::newRow("own background") << "ToolButton { background: Rectangle {} }" << 0;
+        QTest::newRow("background of a nested item only") << "Button { Item { background: null } }" << 1;
+        QTest::newRow("check box without indicator") << "CheckBox { background: null }" << 1;
+        QTest::newRow("check box drawn") << "CheckBox { background: null; indicator: Rectangle {} }" << 0;
+        QTest::newRow("not a control") << "AppCheckBox { text: \"x\" }" << 0;
+        QTest::newRow("gap as a number") << "Row {\n    spacing: 10\n}" << 1;
+        QTest::newRow("gap from the scale") << "Row {\n    spacing: Theme.spaceM\n}" << 0;
+        QTest::newRow("hairline") << "Item {\n    anchors.margins: 1\n}" << 0;
+    }
+
+    void controlScannerFindsWhatItShould()
+    {
+        QFETCH(QString, qml);
+        QFETCH(int, found);
+        QCOMPARE(stockControls(qml).size() + offScaleGaps(qml).size(), found);
+    }
+
+    // Every choice shows its selection the one way: the theme's selected fill and edge.
+    void choicesShareOneSelectedStyle_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *name : {"components/NodeListTile.qml", "components/PlanCard.qml", "components/PillToggle.qml",
+                                 "components/FilterChipRow.qml", "screens/windows/DesktopNodeRow.qml",
+                                 "screens/windows/SidebarItem.qml"})
+            QTest::newRow(name) << kModuleRoot + QString::fromLatin1(name);
+    }
+
+    void choicesShareOneSelectedStyle()
+    {
+        QFETCH(QString, file);
+        QFile qml(file);
+        QVERIFY(qml.open(QIODevice::ReadOnly));
+        const QString source = QString::fromUtf8(qml.readAll());
+        QVERIFY(source.contains(QLatin1String("Theme.selectedFill")));
+        QVERIFY(source.contains(QLatin1String("Theme.selectedEdge")));
+    }
+
     void everyViewShowsOutsideTextPlain_data()
     {
         QTest::addColumn<QString>("file");
@@ -170,6 +254,14 @@ private Q_SLOTS:
         for (const int line : lines)
             where << QString::number(line);
         QVERIFY2(lines.isEmpty(), qPrintable(QStringLiteral("rich text possible at line ") + where.join(QStringLiteral(", "))));
+        QStringList stock;
+        for (const int line : stockControls(source))
+            stock << QString::number(line);
+        QVERIFY2(stock.isEmpty(), qPrintable(QStringLiteral("a stock-drawn control at line ") + stock.join(QStringLiteral(", "))));
+        QStringList gaps;
+        for (const int line : offScaleGaps(source))
+            gaps << QString::number(line);
+        QVERIFY2(gaps.isEmpty(), qPrintable(QStringLiteral("a gap off the spacing scale at line ") + gaps.join(QStringLiteral(", "))));
     }
 };
 

@@ -39,6 +39,7 @@ struct Scenario
     std::optional<QString> selected;
     int worldRingPoints = 101;
     int provinceRingPoints = 101;
+    std::vector<QRectF> keepOut;
 };
 
 _LeafletVectorPainter painterFor(const Scenario &s)
@@ -53,6 +54,7 @@ _LeafletVectorPainter painterFor(const Scenario &s)
     input.selectedNodeId = s.selected;
     input.highlightColor = QColor::fromRgba(0xFF18181B);
     input.lightweight = s.lightweight;
+    input.keepOut = s.keepOut;
     return _LeafletVectorPainter(input);
 }
 
@@ -140,8 +142,9 @@ private Q_SLOTS:
         }
     }
 
-    // No two labels the painter placed overlap, and no node marker lies on a
-    // label, at any zoom from 1.5 to 5, over the panel simulator's nodes
+    // No two labels the painter placed overlap, no node marker or pill of the
+    // view lies on a label and every label lies whole in the view, at any
+    // zoom from 1.5 to 5, over the panel simulator's nodes
     // (several per country), whichever node is selected and wherever the
     // camera looks; the placeholder anchor is never labelled.
     void labelsNeverCollide_data()
@@ -185,10 +188,17 @@ private Q_SLOTS:
             s.lightweight = lightweight;
             s.nodes = nodes;
             s.selected = selected;
+            // The card's pills (current node, latency) and its reset button.
+            s.keepOut = {QRectF(14, 14, 220, 50), QRectF(s.size.width() - 150, 14, 136, 46),
+                         QRectF(s.size.width() - 52, s.size.height() - 52, 40, 40)};
             const MapScene scene = painterFor(s).scene();
+            const QRectF view(QPointF(0, 0), s.size);
             for (size_t i = 0; i < scene.labels.size(); ++i) {
                 const auto &label = scene.labels[i];
                 QVERIFY(label.iso != QLatin1String("XX"));
+                QVERIFY2(view.contains(label.box), qPrintable(label.text + " cut at the view's edge"));
+                for (const QRectF &piece : s.keepOut)
+                    QVERIFY2(!label.box.intersects(piece), qPrintable(label.text + " under a pill"));
                 for (size_t j = i + 1; j < scene.labels.size(); ++j)
                     QVERIFY2(!label.box.intersects(scene.labels[j].box),
                              qPrintable(label.text + " overlaps " + scene.labels[j].text));

@@ -15,11 +15,9 @@ QColor colourNamed(const AppThemeData &theme, const QByteArray &name)
     const AppPalette &p = theme.palette;
     // Surfaces as the views compose them.
     if (name == "selectedRow") return over(p.primaryTint, theme.card); // node rows, chips, list rows
-    if (name == "selectedNav") {
-        QColor fill = p.primary;
-        fill.setAlphaF(0.13);
-        return over(fill, p.panelGradient[0]);
-    }
+    // The one selected style (the tint) in the sidebar and on the billing switch's track.
+    if (name == "selectedNav") return over(p.primaryTint, p.panelGradient[0]);
+    if (name == "selectedOnMuted") return over(p.primaryTint, p.mutedSurface);
     if (name == "pageTop") return p.backgroundGradient[0];
     if (name == "pageBottom") return p.backgroundGradient[2];
     if (name == "panelTop") return p.panelGradient[0];
@@ -38,6 +36,16 @@ QColor colourNamed(const AppThemeData &theme, const QByteArray &name)
     if (name == "onPrimary") return theme.onPrimary;
     if (name == "danger") return theme.danger;
     if (name == "primary") return p.primary;
+    if (name == "primaryDeep") return p.primaryDeep;
+    if (name == "success") return AppColors::successText(theme.brightness);
+    if (name == "warning") return AppColors::warningText(theme.brightness);
+    if (name == "neutral") return AppColors::neutralText(theme.brightness);
+    // A state badge: its text colour at 12 % over the card.
+    if (name == "successBadge" || name == "warningBadge" || name == "neutralBadge" || name == "accentBadge") {
+        QColor fill = colourNamed(theme, name.chopped(5));
+        fill.setAlphaF(0.12);
+        return over(fill, theme.card);
+    }
     if (name == "accent") return p.accent;
     if (name == "contentBackground") return p.contentBackground;
     if (name == "windowBackground") return p.windowBackground;
@@ -84,28 +92,32 @@ const Pair kEveryVariant[] = {
     {"faintText", "pageBottom", 4.5},
     // The message bar's text.
     {"white", "messageBar", 4.5},
+    // States in badges: paid (success), waiting (amber), closed (grey), answered (accent).
+    {"success", "successBadge", 4.5},
+    {"warning", "warningBadge", 4.5},
+    {"neutral", "neutralBadge", 4.5},
+    {"accent", "accentBadge", 4.5},
+    {"success", "card", 4.5},
+    {"danger", "contentBackground", 4.5},
     // Unselected marks: empty radio and check circle, idle status dot.
     {"idleMark", "card", 3.0},
     {"idleMark", "contentBackground", 3.0},
 };
 
-// The brand colours as text and marks. The bright theme's light palette
-// (primary 0xFF20C978, accent 0xFF0F8F5F) is the Parts' fixed brand green and
-// is left out here; every other variant must read.
+// The brand colours as text, marks and fills with labels, in every variant
+// (the bright theme's light green included).
 const Pair kBrandColours[] = {
     {"accent", "card", 4.5},
     {"accent", "selectedRow", 4.5},
     {"accent", "selectedNav", 4.5},
+    {"accent", "selectedOnMuted", 4.5},
+    {"primary", "selectedNav", 3.0},
+    {"accent", "contentBackground", 4.5},
     {"primary", "card", 3.0},
     {"primary", "selectedRow", 3.0},
-};
-
-// Pairs whose light colours are fixed by design (white labels on the brand
-// colour); the dark variants must still read.
-const Pair kDarkOnly[] = {
+    {"primary", "contentBackground", 3.0},
     {"onPrimary", "primary", 4.5},
-    {"accent", "card", 3.0},
-    {"primary", "card", 3.0},
+    {"onPrimary", "primaryDeep", 4.5},
 };
 
 // `fill` laid over `base`, as a translucent badge or tile is drawn on a card.
@@ -149,12 +161,8 @@ private Q_SLOTS:
                 };
                 for (const Pair &pair : kEveryVariant)
                     add(pair);
-                if (!(themeId == AppThemeId::bright && brightness == Brightness::light))
-                    for (const Pair &pair : kBrandColours)
-                        add(pair);
-                if (brightness == Brightness::dark)
-                    for (const Pair &pair : kDarkOnly)
-                        add(pair);
+                for (const Pair &pair : kBrandColours)
+                    add(pair);
             }
         }
     }

@@ -8,7 +8,7 @@ RowLayout {
 
     readonly property alias controller: controller
 
-    spacing: 12
+    spacing: Theme.spaceM
 
     ConnectSelector { id: connect; objectName: "connectSelector" }
     ConnectControlsController { id: controller; objectName: "connectControls" }
@@ -25,7 +25,7 @@ RowLayout {
             visible: !controller.starting
             label: connect.connected ? "已连接" : "启动"
             icon: HomeIcons.power
-            verticalPadding: 16
+            verticalPadding: Theme.spaceL
             actionable: connect.hasNode && !connect.connected
             onTapped: controller.start()
         }
@@ -68,7 +68,7 @@ RowLayout {
         iconColor: "#FF453A"
         color: Theme.dark ? Theme.headlineText : "#1C1C1E"
         expand: true
-        verticalPadding: 16
+        verticalPadding: Theme.spaceL
         actionable: !controller.starting
         onTapped: controller.stop()
     }

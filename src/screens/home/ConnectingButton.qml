@@ -29,7 +29,7 @@ Item {
         }
         Row {
             anchors.centerIn: parent
-            spacing: 10
+            spacing: Theme.spaceM
             LoadingIndicator {
                 width: 18
                 height: 18

@@ -7,7 +7,7 @@ import Veyra
 RowLayout {
     id: header
 
-    spacing: 14
+    spacing: Theme.spaceM
 
     HomeStatusSelector { id: status; objectName: "homeStatusSelector" }
 
@@ -19,7 +19,7 @@ RowLayout {
 
     ColumnLayout {
         Layout.fillWidth: true
-        spacing: 4
+        spacing: Theme.spaceXs
 
         Text {
             text: "节点代理"
@@ -64,7 +64,7 @@ RowLayout {
         }
         ReconnectButton {
             objectName: "homeReconnect"
-            Layout.topMargin: 4
+            Layout.topMargin: Theme.spaceXs
         }
     }
 

@@ -81,7 +81,7 @@ FocusScope {
             LeafletMapCard {
                 objectName: "homeMapCard"
                 Layout.fillWidth: true
-                Layout.topMargin: 20
+                Layout.topMargin: Theme.spaceL
                 Layout.preferredHeight: Math.max(140, Math.min(implicitHeight, flick.height - screen.restHeight))
                 backdrop: Theme.backgroundMiddle
             }
@@ -90,7 +90,7 @@ FocusScope {
                 id: nodeCard
                 objectName: "homeNodeCard"
                 Layout.fillWidth: true
-                Layout.topMargin: 20
+                Layout.topMargin: Theme.spaceL
                 Layout.preferredHeight: implicitHeight
                 hasValue: nodeSelect.hasValue
                 hasError: nodeSelect.hasError
@@ -113,19 +113,19 @@ FocusScope {
             NetworkHeldNotice {
                 id: heldNotice
                 Layout.fillWidth: true
-                Layout.topMargin: 12
+                Layout.topMargin: Theme.spaceM
                 visible: AppScope.state !== null && AppScope.state.networkHeld
             }
 
             LeftoverHeldNotice {
                 Layout.fillWidth: true
-                Layout.topMargin: 12
+                Layout.topMargin: Theme.spaceM
             }
 
             AutoConnectNote {
                 id: autoConnectNote
                 Layout.fillWidth: true
-                Layout.topMargin: 12
+                Layout.topMargin: Theme.spaceM
             }
 
             // Grows from the top and fades in while connected, shrinks away after.
@@ -169,7 +169,7 @@ FocusScope {
                 id: speedLine
                 objectName: "homeSpeedLine"
                 Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 12
+                Layout.topMargin: Theme.spaceM
                 visible: runtime.connected
                 uploadText: screen.appState ? screen.appState.uploadSpeedText : ""
                 downloadText: screen.appState ? screen.appState.downloadSpeedText : ""
@@ -179,7 +179,7 @@ FocusScope {
                 id: modePill
                 objectName: "proxyModePill"
                 Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 16
+                Layout.topMargin: Theme.spaceL
                 mode: proxyMode.proxyMode
                 onTapped: modeSheet.openWith(proxyMode.proxyMode)
             }

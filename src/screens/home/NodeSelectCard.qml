@@ -14,11 +14,11 @@ SectionCard {
 
     actionable: true
     accessibleName: "选择节点，" + (hasNode ? "当前节点：" + nodeName : "未选择")
-    padding: 20
+    padding: Theme.spaceL
 
     ColumnLayout {
         width: parent.width
-        spacing: 12
+        spacing: Theme.spaceM
 
         Text {
             text: "选择节点"
@@ -29,7 +29,7 @@ SectionCard {
         }
         RowLayout {
             Layout.fillWidth: true
-            spacing: 12
+            spacing: Theme.spaceM
             CountryFlag {
                 iso: card.hasNode ? card.iso : "XX"
                 Layout.preferredWidth: 34
@@ -37,7 +37,7 @@ SectionCard {
             }
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 6
+                spacing: Theme.spaceS
                 Text {
                     textFormat: Text.PlainText
                     objectName: "nodeCardName"
@@ -52,7 +52,7 @@ SectionCard {
                 }
                 RowLayout {
                     visible: card.hasNode
-                    spacing: 8
+                    spacing: Theme.spaceS
                     StatusBadge {
                         loadText: card.loadText
                     }

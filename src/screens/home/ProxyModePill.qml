@@ -30,7 +30,7 @@ FocusScope {
         Row {
             id: row
             anchors.centerIn: parent
-            spacing: 6
+            spacing: Theme.spaceS
             Icon {
                 glyph: HomeIcons.shield
                 size: 18

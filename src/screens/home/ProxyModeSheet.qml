@@ -20,8 +20,8 @@ BottomSheet {
         open()
     }
 
-    topPadding: 12
-    bottomPadding: 8
+    topPadding: Theme.spaceM
+    bottomPadding: Theme.spaceS
 
     background: Rectangle {
         color: Theme.card
@@ -51,10 +51,10 @@ BottomSheet {
         }
         Text {
             Layout.fillWidth: true
-            Layout.topMargin: 14
-            Layout.bottomMargin: 6
-            leftPadding: 24
-            rightPadding: 24
+            Layout.topMargin: Theme.spaceM
+            Layout.bottomMargin: Theme.spaceS
+            leftPadding: Theme.spaceXl
+            rightPadding: Theme.spaceXl
             text: "代理模式"
             color: Theme.headlineText
             font.pixelSize: 18
@@ -90,8 +90,8 @@ BottomSheet {
 
                 Rectangle {
                     anchors.fill: parent
-                    anchors.leftMargin: 8
-                    anchors.rightMargin: 8
+                    anchors.leftMargin: Theme.spaceS
+                    anchors.rightMargin: Theme.spaceS
                     radius: Theme.radiusControl
                     color: mouse.containsMouse ? Theme.mutedSurface : "transparent"
                     border.width: row.activeFocus ? 2 : 0
@@ -102,9 +102,9 @@ BottomSheet {
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    anchors.leftMargin: 24
-                    anchors.rightMargin: 24
-                    spacing: 12
+                    anchors.leftMargin: Theme.spaceXl
+                    anchors.rightMargin: Theme.spaceXl
+                    spacing: Theme.spaceM
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 3

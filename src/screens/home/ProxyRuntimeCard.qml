@@ -10,7 +10,7 @@ SectionCard {
     property int connections: 0
     property string trafficText
 
-    padding: 16
+    padding: Theme.spaceL
     accessibleName: "运行状态"
 
     RowLayout {
@@ -51,8 +51,8 @@ SectionCard {
     component MetricDivider: Rectangle {
         Layout.preferredWidth: 1
         Layout.preferredHeight: 38
-        Layout.leftMargin: 10
-        Layout.rightMargin: 10
+        Layout.leftMargin: Theme.spaceM
+        Layout.rightMargin: Theme.spaceM
         color: Theme.divider
         Accessible.ignored: true
     }

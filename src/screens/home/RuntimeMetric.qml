@@ -11,13 +11,13 @@ ColumnLayout {
     property string value
     property color color: Theme.primary
 
-    spacing: 6
+    spacing: Theme.spaceS
     Accessible.role: Accessible.StaticText
     Accessible.name: label + " " + value
 
     RowLayout {
         Layout.alignment: Qt.AlignHCenter
-        spacing: 4
+        spacing: Theme.spaceXs
         Icon {
             glyph: metric.icon
             size: 16

@@ -26,7 +26,7 @@ SubScaffold {
         emptyText: "暂无数据"
         onRetry: controller.load()
         content: ColumnLayout {
-            spacing: 16
+            spacing: Theme.spaceL
 
             GradientHeader {
                 objectName: "agentHeader"
@@ -40,8 +40,8 @@ SubScaffold {
                 visible: controller.isAgent
                 Layout.fillWidth: true
                 columns: 2
-                columnSpacing: 12
-                rowSpacing: 12
+                columnSpacing: Theme.spaceM
+                rowSpacing: Theme.spaceM
                 Repeater {
                     model: controller.statBoxes
                     delegate: StatBox {
@@ -59,7 +59,7 @@ SubScaffold {
                 objectName: "agentBalance"
                 visible: controller.isAgent
                 Layout.fillWidth: true
-                padding: 20
+                padding: Theme.spaceL
                 implicitHeight: balanceRow.implicitHeight + 40
                 accessibleName: "代理佣金余额 " + controller.commissionText
                 RowLayout {
@@ -83,12 +83,12 @@ SubScaffold {
 
             SectionCard {
                 Layout.fillWidth: true
-                padding: 20
+                padding: Theme.spaceL
                 implicitHeight: rules.implicitHeight + 40
                 ColumnLayout {
                     id: rules
                     width: parent.width
-                    spacing: 10
+                    spacing: Theme.spaceM
                     Text {
                         text: "返佣说明"
                         font.pixelSize: 16

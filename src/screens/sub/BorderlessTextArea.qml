@@ -13,8 +13,8 @@ TextArea {
     implicitHeight: Math.max(contentHeight, lines * font.pixelSize * 1.45) + topPadding + bottomPadding
     leftPadding: 0
     rightPadding: 0
-    topPadding: 12
-    bottomPadding: 12
+    topPadding: Theme.spaceM
+    bottomPadding: Theme.spaceM
     wrapMode: TextEdit.Wrap
     textFormat: TextEdit.PlainText
     font.pixelSize: 15

@@ -14,15 +14,15 @@ SectionCard {
     signal openLink()
     signal copy()
 
-    padding: 18
+    padding: Theme.spaceL
     accessibleName: "支付结果"
 
     ColumnLayout {
         width: parent.width
-        spacing: 10
+        spacing: Theme.spaceM
 
         RowLayout {
-            spacing: 8
+            spacing: Theme.spaceS
             Icon {
                 glyph: card.kind === "completed" ? CommerceStyle.checkCircle
                        : card.kind === "payLink" ? CommerceStyle.openInNew : CommerceStyle.receiptLong
@@ -62,7 +62,7 @@ SectionCard {
         ColumnLayout {
             visible: card.kind === "payLink"
             Layout.fillWidth: true
-            spacing: 10
+            spacing: Theme.spaceM
             Text {
                 text: "支付请求已生成，请前往以下链接完成支付："
                 color: Theme.bodyText
@@ -97,7 +97,7 @@ SectionCard {
         ColumnLayout {
             visible: card.kind === "other"
             Layout.fillWidth: true
-            spacing: 6
+            spacing: Theme.spaceS
             TextEdit {
                 objectName: "resultPlainText"
                 textFormat: TextEdit.PlainText
@@ -114,10 +114,18 @@ SectionCard {
                 Accessible.name: "支付信息 " + text
             }
             ToolButton {
+                id: copyResult
                 objectName: "copyResultButton"
                 Layout.alignment: Qt.AlignRight
+                hoverEnabled: true
+                background: Rectangle {
+                    radius: height / 2
+                    color: copyResult.down ? Theme.border : copyResult.hovered ? Theme.mutedSurface : "transparent"
+                    border.width: copyResult.visualFocus ? 2 : 0
+                    border.color: Theme.primary
+                }
                 contentItem: Row {
-                    spacing: 4
+                    spacing: Theme.spaceXs
                     Icon { glyph: CommerceStyle.contentCopy; size: 16; color: Theme.accent; anchors.verticalCenter: parent.verticalCenter }
                     Text { text: "复制"; color: Theme.accent; font.pixelSize: 13; font.weight: Font.DemiBold; anchors.verticalCenter: parent.verticalCenter }
                 }

@@ -24,7 +24,7 @@ Rectangle {
         x: 22
         y: 20
         width: parent.width - 44
-        spacing: 6
+        spacing: Theme.spaceS
         Text {
             textFormat: Text.PlainText
             text: header.title

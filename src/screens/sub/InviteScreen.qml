@@ -26,7 +26,7 @@ SubScaffold {
         emptyText: "暂无数据"
         onRetry: controller.load()
         content: ColumnLayout {
-            spacing: 16
+            spacing: Theme.spaceL
 
             GradientHeader {
                 Layout.fillWidth: true
@@ -36,14 +36,14 @@ SubScaffold {
 
             SectionCard {
                 Layout.fillWidth: true
-                padding: 20
+                padding: Theme.spaceL
                 implicitHeight: codeRow.implicitHeight + 40
                 RowLayout {
                     id: codeRow
                     width: parent.width
-                    spacing: 12
+                    spacing: Theme.spaceM
                     ColumnLayout {
-                        spacing: 4
+                        spacing: Theme.spaceXs
                         Layout.fillWidth: true
                         Text {
                             text: "我的邀请码"
@@ -64,21 +64,12 @@ SubScaffold {
                             Accessible.name: "我的邀请码 " + text
                         }
                     }
-                    ToolButton {
+                    RoundIconButton {
                         objectName: "copyCodeButton"
                         visible: controller.hasCode
-                        text: AccountIcons.copy
-                        font.family: AppFonts.icons
-                        font.pixelSize: 22
-                        palette.buttonText: Theme.accent
-                        focusPolicy: Qt.StrongFocus
-                        background: Rectangle {
-                            radius: width / 2
-                            color: parent.hovered || parent.activeFocus ? Theme.primaryTint : "transparent"
-                        }
-                        Accessible.name: "复制邀请码"
-                        ToolTip.visible: hovered
-                        ToolTip.text: "复制邀请码"
+                        glyph: AccountIcons.copy
+                        iconColor: Theme.accent
+                        label: "复制邀请码"
                         onClicked: controller.copyCode()
                     }
                 }
@@ -86,7 +77,7 @@ SubScaffold {
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 12
+                spacing: Theme.spaceM
                 StatBox {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
@@ -117,12 +108,12 @@ SubScaffold {
             SectionCard {
                 visible: !controller.hasCode && !controller.canGenerate
                 Layout.fillWidth: true
-                padding: 20
+                padding: Theme.spaceL
                 implicitHeight: applyColumn.implicitHeight + 40
                 ColumnLayout {
                     id: applyColumn
                     width: parent.width
-                    spacing: 10
+                    spacing: Theme.spaceM
                     Text {
                         text: "生成邀请码需先成为代理"
                         font.pixelSize: 15

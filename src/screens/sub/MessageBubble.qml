@@ -33,7 +33,7 @@ Item {
             x: 14
             y: 10
             width: frame.width - 28
-            spacing: 4
+            spacing: Theme.spaceXs
             Text {
                 textFormat: Text.PlainText
                 text: bubble.isMe ? "我" : "客服"

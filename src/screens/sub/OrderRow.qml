@@ -21,16 +21,16 @@ ColumnLayout {
     signal pay()
     signal cancel()
 
-    // Paid in the success green (the fast-latency class colour of the variant).
-    readonly property color statusColor: status === 0 ? "#B9730A" : status === 3 ? Theme.latencyTextColor(0, Theme.dark) : Theme.faintText
+    // Paid in the success green, waiting in amber, the rest neutral grey.
+    readonly property color statusColor: status === 0 ? Theme.warning : status === 3 ? Theme.success : Theme.neutral
 
-    spacing: 10
+    spacing: Theme.spaceM
 
     RowLayout {
         Layout.fillWidth: true
-        Layout.topMargin: 12
+        Layout.topMargin: Theme.spaceM
         Layout.bottomMargin: row.pending ? 0 : 12
-        spacing: 12
+        spacing: Theme.spaceM
 
         Rectangle {
             implicitWidth: 40
@@ -46,7 +46,7 @@ ColumnLayout {
         }
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 4
+            spacing: Theme.spaceXs
             Text {
                 textFormat: Text.PlainText
                 text: row.planName
@@ -71,7 +71,7 @@ ColumnLayout {
             }
         }
         ColumnLayout {
-            spacing: 6
+            spacing: Theme.spaceS
             Text {
                 textFormat: Text.PlainText
                 text: row.amount
@@ -94,13 +94,13 @@ ColumnLayout {
     RowLayout {
         visible: row.pending
         Layout.alignment: Qt.AlignRight
-        Layout.bottomMargin: 12
-        spacing: 10
+        Layout.bottomMargin: Theme.spaceM
+        spacing: Theme.spaceM
 
         OrderActionButton {
             objectName: "cancelOrderButton"
             label: "取消"
-            color: "#D32F25"
+            color: Theme.danger
             actionable: !row.busy && !row.blocked
             onTapped: row.cancel()
         }

@@ -57,7 +57,7 @@ SubScaffold {
         onRetry: controller.reload()
         content: Component {
             SectionCard {
-                padding: 16
+                padding: Theme.spaceL
                 accessibleName: "订单列表"
 
                 Column {

@@ -35,7 +35,7 @@ BottomSheet {
     }
 
     contentItem: ColumnLayout {
-        spacing: 4
+        spacing: Theme.spaceXs
         Accessible.role: Accessible.Dialog
         Accessible.name: "选择支付方式"
 
@@ -44,8 +44,8 @@ BottomSheet {
             color: Theme.headlineText
             font.pixelSize: 16
             font.weight: Font.Bold
-            Layout.leftMargin: 20
-            Layout.bottomMargin: 8
+            Layout.leftMargin: Theme.spaceL
+            Layout.bottomMargin: Theme.spaceS
             Accessible.role: Accessible.Heading
             Accessible.name: text
         }
@@ -61,15 +61,15 @@ BottomSheet {
                 Layout.fillWidth: true
                 implicitHeight: 52
                 focus: index === 0
-                leftPadding: 20
-                rightPadding: 20
+                leftPadding: Theme.spaceL
+                rightPadding: Theme.spaceL
                 Accessible.role: Accessible.Button
                 Accessible.name: modelData.name
                 background: Rectangle {
                     color: option.down || option.visualFocus || option.hovered ? Theme.mutedSurface : "transparent"
                 }
                 contentItem: RowLayout {
-                    spacing: 14
+                    spacing: Theme.spaceM
                     Icon {
                         glyph: option.modelData.balance ? CommerceStyle.wallet : CommerceStyle.creditCard
                         size: 22

@@ -13,7 +13,7 @@ SectionCard {
     property real selectedId: 0
     signal select(real id)
 
-    padding: 14
+    padding: Theme.spaceM
     accessibleName: "支付方式"
 
     ColumnLayout {
@@ -25,8 +25,8 @@ SectionCard {
             color: Theme.headlineText
             font.pixelSize: 15
             font.weight: Font.DemiBold
-            Layout.leftMargin: 6
-            Layout.bottomMargin: 6
+            Layout.leftMargin: Theme.spaceS
+            Layout.bottomMargin: Theme.spaceS
             Accessible.role: Accessible.Heading
             Accessible.name: text
         }
@@ -35,14 +35,14 @@ SectionCard {
             implicitWidth: 22
             implicitHeight: 22
             Layout.alignment: Qt.AlignHCenter
-            Layout.margins: 10
+            Layout.margins: Theme.spaceM
         }
         Text {
             visible: card.loaded && card.methods.length === 0
             text: "管理端尚未启用支付方式"
             color: Theme.hintText
             font.pixelSize: 13
-            Layout.margins: 10
+            Layout.margins: Theme.spaceM
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
@@ -84,9 +84,9 @@ SectionCard {
                     }
                     RowLayout {
                         anchors.fill: parent
-                        anchors.leftMargin: 6
-                        anchors.rightMargin: 6
-                        spacing: 12
+                        anchors.leftMargin: Theme.spaceS
+                        anchors.rightMargin: Theme.spaceS
+                        spacing: Theme.spaceM
                         Icon {
                             glyph: CommerceStyle.wallet
                             size: 22

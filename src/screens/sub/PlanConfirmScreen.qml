@@ -59,12 +59,12 @@ SubScaffold {
         objectName: "planHeaderCard"
         visible: controller.hasPlan
         Layout.fillWidth: true
-        padding: 18
+        padding: Theme.spaceL
         accessibleName: controller.planName
 
         RowLayout {
             width: parent.width
-            spacing: 14
+            spacing: Theme.spaceM
             Rectangle {
                 implicitWidth: 46
                 implicitHeight: 46
@@ -80,7 +80,7 @@ SubScaffold {
             }
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 4
+                spacing: Theme.spaceXs
                 Text {
                     textFormat: Text.PlainText
                     text: controller.planName
@@ -106,7 +106,7 @@ SubScaffold {
         objectName: "summaryCard"
         visible: controller.hasPlan
         Layout.fillWidth: true
-        padding: 18
+        padding: Theme.spaceL
         accessibleName: "订单摘要"
 
         ColumnLayout {
@@ -123,7 +123,7 @@ SubScaffold {
     SectionCard {
         visible: controller.hasPlan
         Layout.fillWidth: true
-        padding: 14
+        padding: Theme.spaceM
         accessibleName: "优惠码"
 
         TextField {

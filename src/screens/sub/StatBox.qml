@@ -10,14 +10,14 @@ SectionCard {
     property string label
     property bool centred: true
 
-    padding: 16
+    padding: Theme.spaceL
     implicitHeight: column.implicitHeight + 32
     accessibleName: label + " " + value
 
     ColumnLayout {
         id: column
         width: parent.width
-        spacing: 4
+        spacing: Theme.spaceXs
         Text {
             textFormat: Text.PlainText
             text: box.value

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Window
 import Veyra
 
 // The frame of every sub-screen: a top bar with the title (and a back button
@@ -11,6 +12,11 @@ AppBackground {
 
     property string title
     property bool embedded: false
+    // In the desktop shell's column (a destination, or a page pushed beside
+    // the sidebar) the page lies on the content area's own fill, as the other
+    // destinations do; a gradient of its own would show as a band.
+    readonly property bool inColumn: embedded || (Window.window !== null && width < Window.width)
+    plain: inColumn
     default property alias children: column.data
     property string refreshLabel
     // A refresh is under way: the indicator shows and further pulls wait.
@@ -30,8 +36,8 @@ AppBackground {
         RowLayout {
             Layout.fillWidth: true
             Layout.preferredHeight: 64
-            Layout.leftMargin: scaffold.embedded ? 18 : 10
-            spacing: 6
+            Layout.leftMargin: scaffold.embedded ? Theme.spaceL : Theme.spaceS
+            spacing: Theme.spaceS
 
             RoundIconButton {
                 id: back
@@ -58,7 +64,7 @@ AppBackground {
                 objectName: "scaffoldRefreshButton"
                 visible: scaffold.refreshable
                 enabled: !scaffold.refreshing
-                Layout.rightMargin: 8
+                Layout.rightMargin: Theme.spaceS
                 glyph: CommerceStyle.refresh
                 label: scaffold.refreshLabel
                 onClicked: scaffold.refreshRequested()
@@ -92,10 +98,10 @@ AppBackground {
 
             ColumnLayout {
                 id: column
-                x: 18
-                y: 8
-                width: flick.width - 36
-                spacing: 16
+                x: Theme.spaceL
+                y: Theme.spaceS
+                width: flick.width - 2 * Theme.spaceL
+                spacing: Theme.spaceL
             }
         }
     }

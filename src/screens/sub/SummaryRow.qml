@@ -11,9 +11,9 @@ RowLayout {
     property bool emphasized: false
 
     Layout.fillWidth: true
-    Layout.topMargin: 12
-    Layout.bottomMargin: 12
-    spacing: 12
+    Layout.topMargin: Theme.spaceM
+    Layout.bottomMargin: Theme.spaceM
+    spacing: Theme.spaceM
     Accessible.role: Accessible.StaticText
     Accessible.name: label + " " + value
 

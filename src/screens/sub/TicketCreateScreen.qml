@@ -37,8 +37,8 @@ SubScaffold {
                 color: Theme.headlineText
                 leftPadding: 0
                 rightPadding: 0
-                topPadding: 14
-                bottomPadding: 14
+                topPadding: Theme.spaceM
+                bottomPadding: Theme.spaceM
                 background: null
                 selectByMouse: true
                 focus: true
@@ -68,27 +68,15 @@ SubScaffold {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 2
-        CheckBox {
+        AppCheckBox {
             id: attach
             objectName: "attachDiagnostics"
             text: "附加诊断信息"
             checked: controller.attachDiagnostics
             enabled: !controller.submitting
             onToggled: controller.attachDiagnostics = checked
-            font.pixelSize: 14
             Accessible.role: Accessible.CheckBox
-            Accessible.name: text
             Layout.fillWidth: true
-            // The style's label colour is fixed dark grey; follow the theme instead.
-            contentItem: Text {
-                textFormat: Text.PlainText
-                leftPadding: attach.indicator.width + attach.spacing
-                text: attach.text
-                font: attach.font
-                color: Theme.bodyText
-                opacity: attach.enabled ? 1 : 0.5
-                verticalAlignment: Text.AlignVCenter
-            }
         }
         Text {
             objectName: "attachDiagnosticsNote"

@@ -28,16 +28,16 @@ SubScaffold {
         emptyText: "暂无数据"
         onRetry: controller.load()
         content: ColumnLayout {
-            spacing: 12
+            spacing: Theme.spaceM
 
             SectionCard {
                 Layout.fillWidth: true
-                padding: 18
+                padding: Theme.spaceL
                 implicitHeight: header.implicitHeight + 36
                 RowLayout {
                     id: header
                     width: parent.width
-                    spacing: 12
+                    spacing: Theme.spaceM
                     Text {
                         textFormat: Text.PlainText
                         text: controller.subject
@@ -51,7 +51,7 @@ SubScaffold {
                     }
                     StatusBadge {
                         label: TicketStatus.label(controller.status)
-                        readonly property color tone: TicketStatus.detailColor(controller.status, Theme.accent)
+                        readonly property color tone: TicketStatus.detailColor(controller.status, Theme.accent, Theme.dark)
                         outlined: controller.closed
                         textColor: controller.closed ? tone : AccountIcons.onAccent
                         fill: controller.closed ? undefined : tone
@@ -62,7 +62,7 @@ SubScaffold {
             SectionCard {
                 visible: controller.messages.count === 0
                 Layout.fillWidth: true
-                padding: 18
+                padding: Theme.spaceL
                 Text {
                     text: "暂无消息记录"
                     font.pixelSize: 14
@@ -79,7 +79,7 @@ SubScaffold {
             SectionCard {
                 visible: controller.closed
                 Layout.fillWidth: true
-                padding: 18
+                padding: Theme.spaceL
                 implicitHeight: closedNote.implicitHeight + 36
                 Text {
                     id: closedNote
@@ -133,7 +133,7 @@ SubScaffold {
                     label: controller.closing ? "正在关闭..." : "关闭工单"
                     color: Theme.headlineText
                     expand: true
-                    verticalPadding: 16
+                    verticalPadding: Theme.spaceL
                     actionable: !controller.busy
                     onTapped: controller.close()
                 }

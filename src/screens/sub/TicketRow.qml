@@ -25,17 +25,18 @@ FocusScope {
         anchors.fill: parent
         anchors.bottomMargin: row.showDivider ? 1 : 0
         radius: Theme.radiusControl
-        color: row.activeFocus || mouse.containsMouse ? Theme.primaryTint : "transparent"
+        // Hover and focus, not a selection: the muted fill, on which the meta line reads.
+        color: row.activeFocus || mouse.containsMouse ? Theme.mutedSurface : "transparent"
     }
     RowLayout {
         id: layout
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.topMargin: 14
-        spacing: 10
+        anchors.topMargin: Theme.spaceM
+        spacing: Theme.spaceM
         ColumnLayout {
-            spacing: 4
+            spacing: Theme.spaceXs
             Layout.fillWidth: true
             Text {
                 objectName: "ticketSubject"
@@ -58,7 +59,7 @@ FocusScope {
         StatusBadge {
             objectName: "ticketStatus"
             label: TicketStatus.label(row.status)
-            textColor: TicketStatus.listColor(row.status, Theme.accent)
+            textColor: TicketStatus.listColor(row.status, Theme.accent, Theme.dark)
         }
         Icon { glyph: Icons.chevronRight; size: 20; color: AccountIcons.faintText }
     }

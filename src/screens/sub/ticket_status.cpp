@@ -1,9 +1,13 @@
 #include "screens/sub/ticket_status.h"
 
+#include "theme/app_colors.h"
+
 namespace {
 
-const QColor kAmber = QColor::fromRgba(0xFFB9730A);
-const QColor kGrey = QColor::fromRgba(0xFF9A9AA0);
+Brightness brightnessOf(bool dark)
+{
+    return dark ? Brightness::dark : Brightness::light;
+}
 
 } // namespace
 
@@ -21,19 +25,19 @@ QString TicketStatus::label(int status)
     }
 }
 
-QColor TicketStatus::listColor(int status, const QColor &accent)
+QColor TicketStatus::listColor(int status, const QColor &accent, bool dark)
 {
     switch (status) {
     case 1:
-        return kGrey;
+        return AppColors::neutralText(brightnessOf(dark));
     case 2:
         return accent;
     default:
-        return kAmber;
+        return AppColors::warningText(brightnessOf(dark));
     }
 }
 
-QColor TicketStatus::detailColor(int status, const QColor &accent)
+QColor TicketStatus::detailColor(int status, const QColor &accent, bool dark)
 {
-    return status == 1 ? kGrey : accent;
+    return status == 1 ? AppColors::neutralText(brightnessOf(dark)) : accent;
 }

@@ -18,8 +18,9 @@ public:
 
     Q_INVOKABLE static QString label(int status);
     // The badge colour in the list; `accent` is the palette's accent colour.
-    Q_INVOKABLE static QColor listColor(int status, const QColor &accent);
+    // The grey and amber are the readable text shades of the variant.
+    Q_INVOKABLE static QColor listColor(int status, const QColor &accent, bool dark);
     // The badge in the detail: grey and outlined when closed, else the accent, filled.
-    Q_INVOKABLE static QColor detailColor(int status, const QColor &accent);
+    Q_INVOKABLE static QColor detailColor(int status, const QColor &accent, bool dark);
     Q_INVOKABLE static bool isClosed(int status) { return status == 1; }
 };

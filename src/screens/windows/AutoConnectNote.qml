@@ -20,7 +20,7 @@ Rectangle {
     Text {
         id: label
         anchors.fill: parent
-        anchors.margins: 12
+        anchors.margins: Theme.spaceM
         text: note.text
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap

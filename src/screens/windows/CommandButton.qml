@@ -36,7 +36,7 @@ Rectangle {
 
     Row {
         anchors.centerIn: parent
-        spacing: 8
+        spacing: Theme.spaceS
         Icon {
             glyph: button.icon
             size: 18

@@ -19,13 +19,13 @@ RowLayout {
     // "正在重连（第 N 次）…" while an automatic reconnect runs; before the failure.
     property string reconnectText
 
-    spacing: 16
+    spacing: Theme.spaceL
 
     ColumnLayout {
         Layout.preferredWidth: 190
         Layout.maximumWidth: 190
         Layout.alignment: Qt.AlignVCenter
-        spacing: 6
+        spacing: Theme.spaceS
 
         Text {
             text: "节点代理"
@@ -38,7 +38,7 @@ RowLayout {
             Accessible.name: text
         }
         RowLayout {
-            spacing: 6
+            spacing: Theme.spaceS
             Layout.fillWidth: true
             Rectangle {
                 width: 8

@@ -15,9 +15,9 @@ Rectangle {
 
     implicitHeight: 56
     radius: Theme.radiusControl
-    color: selected ? Theme.primaryTint : "transparent"
-    border.width: activeFocus ? 2 : 0
-    border.color: Theme.primary
+    color: selected ? Theme.selectedFill : "transparent"
+    border.width: activeFocus ? 2 : selected ? Theme.selectedEdgeWidth : 0
+    border.color: Theme.selectedEdge
     Behavior on color { ColorAnimation { duration: 200 } }
 
     activeFocusOnTab: true
@@ -32,9 +32,9 @@ Rectangle {
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
-        spacing: 12
+        anchors.leftMargin: Theme.spaceM
+        anchors.rightMargin: Theme.spaceM
+        spacing: Theme.spaceM
 
         CountryFlag {
             iso: row.iso

@@ -33,7 +33,7 @@ Rectangle {
     Row {
         id: row
         anchors.centerIn: parent
-        spacing: 6
+        spacing: Theme.spaceS
         Icon {
             glyph: chip.icon
             size: 16

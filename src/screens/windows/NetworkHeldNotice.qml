@@ -18,7 +18,7 @@ Rectangle {
     Text {
         id: label
         anchors.fill: parent
-        anchors.margins: 12
+        anchors.margins: Theme.spaceM
         text: "断线保护已拦截全部网络：Orlivo-Core 意外退出。点击“关闭”恢复网络，或重新启动连接。"
         textFormat: Text.PlainText
         wrapMode: Text.WordWrap

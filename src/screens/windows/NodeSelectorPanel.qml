@@ -16,11 +16,11 @@ DesktopPanel {
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 12
+        spacing: Theme.spaceM
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 10
+            spacing: Theme.spaceM
 
             Text {
                 text: "选择节点"
@@ -90,8 +90,8 @@ DesktopPanel {
             font.pixelSize: 13
             horizontalAlignment: Text.AlignHCenter
             Layout.fillWidth: true
-            Layout.topMargin: 24
-            Layout.bottomMargin: 24
+            Layout.topMargin: Theme.spaceXl
+            Layout.bottomMargin: Theme.spaceXl
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

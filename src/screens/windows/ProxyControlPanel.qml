@@ -31,7 +31,7 @@ DesktopPanel {
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 12
+        spacing: Theme.spaceM
 
         RowLayout {
             Layout.fillWidth: true
@@ -58,7 +58,7 @@ DesktopPanel {
         }
         Flow {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: Theme.spaceS
             Accessible.role: Accessible.Grouping
             Accessible.name: "代理模式"
             Repeater {
@@ -89,7 +89,7 @@ DesktopPanel {
             id: startButton
             objectName: "startButton"
             Layout.fillWidth: true
-            Layout.topMargin: 4
+            Layout.topMargin: Theme.spaceXs
             filled: true
             label: panel.connected ? "已启动" : "启动"
             enabled: panel.hasNode && !panel.connected
@@ -107,7 +107,7 @@ DesktopPanel {
 
         RuntimeLine {
             Layout.fillWidth: true
-            Layout.topMargin: 4
+            Layout.topMargin: Theme.spaceXs
             label: "运行时长"
             value: panel.durationText
         }

@@ -34,7 +34,7 @@ Rectangle {
         Row {
             visible: !sidebar.compact
             anchors { left: parent.left; leftMargin: 20; verticalCenter: parent.verticalCenter }
-            spacing: 10
+            spacing: Theme.spaceM
             BrandIcon {
                 size: 28
                 radius: 8
@@ -57,9 +57,9 @@ Rectangle {
         id: items
         anchors { left: parent.left; right: parent.right; top: brand.bottom; bottom: status.top; bottomMargin: 12 }
         anchors.leftMargin: sidebar.compact ? 10 : 12
-        anchors.rightMargin: sidebar.compact ? 10 : 0
+        anchors.rightMargin: sidebar.compact ? 10 : Theme.spaceM
         clip: true
-        spacing: 4
+        spacing: Theme.spaceXs
         boundsBehavior: Flickable.StopAtBounds
         model: sidebar.destinations
         keyNavigationEnabled: false

@@ -10,11 +10,13 @@ Rectangle {
     property var destination: ({})
     signal tap()
 
-    readonly property color foreground: selected ? Theme.accent : Theme.dark ? Theme.bodyText : "#5F6368"
+    readonly property color foreground: selected ? Theme.selectedText : Theme.dark ? Theme.bodyText : "#5F6368"
 
     height: 46
     radius: Theme.radiusControl
-    color: selected ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.13) : "transparent"
+    color: selected ? Theme.selectedFill : "transparent"
+    border.width: selected ? Theme.selectedEdgeWidth : 0
+    border.color: Theme.selectedEdge
     Behavior on color { ColorAnimation { duration: 200 } }
 
     activeFocusOnTab: true
@@ -31,8 +33,8 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         anchors.horizontalCenter: item.compact ? parent.horizontalCenter : undefined
         anchors.left: item.compact ? undefined : parent.left
-        anchors.leftMargin: 14
-        spacing: 12
+        anchors.leftMargin: Theme.spaceM
+        spacing: Theme.spaceM
 
         Icon {
             glyph: item.selected ? item.destination.selectedIcon : item.destination.icon
@@ -49,17 +51,6 @@ Rectangle {
             font.weight: item.selected ? Font.Bold : Font.Normal
             anchors.verticalCenter: parent.verticalCenter
         }
-    }
-
-    // The selection marker at the row's right end (full sidebar only), inside
-    // the straight part of the fill rather than over its rounded end.
-    Rectangle {
-        visible: item.selected && !item.compact
-        anchors { right: parent.right; rightMargin: 8; verticalCenter: parent.verticalCenter }
-        width: 4
-        height: 22
-        radius: 2
-        color: Theme.primary
     }
 
     Rectangle {

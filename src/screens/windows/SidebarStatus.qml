@@ -19,10 +19,10 @@ Rectangle {
     ColumnLayout {
         id: column
         anchors { left: parent.left; right: parent.right; top: parent.top; margins: 14 }
-        spacing: 6
+        spacing: Theme.spaceS
 
         RowLayout {
-            spacing: 6
+            spacing: Theme.spaceS
             Layout.fillWidth: true
             Icon {
                 glyph: DesktopIcons.shield
@@ -73,7 +73,7 @@ Rectangle {
             text: "V1.1.0 Beta"
             color: Theme.hintText
             font.pixelSize: 11
-            Layout.topMargin: 4
+            Layout.topMargin: Theme.spaceXs
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

@@ -9,16 +9,16 @@ DesktopPanel {
     objectName: "speedChartPanel"
     property AppState appState
     implicitHeight: column.implicitHeight + 2 * padding
-    padding: 16
+    padding: Theme.spaceL
 
     ColumnLayout {
         id: column
         anchors.fill: parent
-        spacing: 8
+        spacing: Theme.spaceS
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 12
+            spacing: Theme.spaceM
             Text {
                 text: "实时速度"
                 color: Theme.headlineText

@@ -40,7 +40,7 @@ FocusScope {
             x: 24
             y: 24
             width: flick.width - 48
-            spacing: 16
+            spacing: Theme.spaceL
 
             DashboardHeader {
                 Layout.fillWidth: true
@@ -76,7 +76,7 @@ FocusScope {
                 // The map card rounds its corners at 24 by painting them in its
                 // backdrop: inset so that those corners fall inside the panel's
                 // 16-radius curve and border, painted in the panel's own colour.
-                padding: 6
+                padding: Theme.spaceS
 
                 LeafletMapCard {
                     objectName: "mapCard"
@@ -89,8 +89,8 @@ FocusScope {
             GridLayout {
                 Layout.fillWidth: true
                 columns: screen.sideBySide ? 2 : 1
-                columnSpacing: 16
-                rowSpacing: 16
+                columnSpacing: Theme.spaceL
+                rowSpacing: Theme.spaceL
 
                 ProxyControlPanel {
                     Layout.alignment: Qt.AlignTop
