@@ -911,8 +911,16 @@ private Q_SLOTS:
                 QVERIFY2(parsed(answer)["status"]["running"] == false, answer.constData());
         }
         const ForkedClient longLine = forkClient(kNobodyUid, kNogroupGid, socketPath(), QByteArray(70 * 1024, 'x') + '\n', false);
-        QCOMPARE(longLine.readLines(1).size(), 0); // closed without an answer
-        longLine.reap();
+        // Closed without an answer: the client's read ends (its exit code 5).
+        QCOMPARE(longLine.readLines(1).size(), 0);
+        int status = 0;
+        const bool ended = QTest::qWaitFor([&] { return ::waitpid(longLine.pid, &status, WNOHANG) == longLine.pid; }, 5000);
+        if (!ended)
+            longLine.kill();
+        else
+            ::close(longLine.answers);
+        QVERIFY2(ended, "the connection with the overlong line is still open");
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 5);
         QVERIFY(deviceExists());
         QVERIFY(coreRuns());
         QVERIFY(ask(socket, HelperProtocol::encode(Json{{"id", 5}, {"op", "status"}}))["status"]["running"] == true);
@@ -1275,6 +1283,7 @@ exec chroot "$root" "$@"
             Json nowhere = start;
             nowhere["fields"]["address"] = "nowhere.veyra.test";
             const Json refused = ask(socket, HelperProtocol::encode(nowhere));
+            QVERIFY2(refused.contains("error"), refused.dump().c_str());
             QCOMPARE(QString::fromStdString(refused["error"]["code"].get<std::string>()), QStringLiteral("HELPER_NODE_UNRESOLVED"));
             QVERIFY2(QString::fromStdString(refused["error"]["message"].get<std::string>()).contains(QLatin1String("nowhere.veyra.test")),
                      refused.dump().c_str());
