@@ -172,10 +172,11 @@ ForkedClient forkClient(uid_t uid, gid_t gid, const QString &socketPath, const Q
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Async-signal-safe calls only: the parent has threads.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that failed
         ::close(pipeEnds[0]);
         if (uid != 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
             ::_exit(2);
+        // Never outlives a test that failed (set after the change of user, which clears it).
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address {};
         address.sun_family = AF_UNIX;
@@ -215,7 +216,6 @@ ForkedClient forkFlood(const QString &socketPath, bool statusWithoutReading)
     const QByteArray path = QFile::encodeName(socketPath);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that failed
         ::close(pipeEnds[0]);
         rlimit files {};
         ::getrlimit(RLIMIT_NOFILE, &files);
@@ -223,6 +223,8 @@ ForkedClient forkFlood(const QString &socketPath, bool statusWithoutReading)
         ::setrlimit(RLIMIT_NOFILE, &files);
         if (::setgroups(0, nullptr) != 0 || ::setresgid(kDaemonGid, kDaemonGid, kDaemonGid) != 0 || ::setresuid(kDaemonUid, kDaemonUid, kDaemonUid) != 0)
             ::_exit(2);
+        // Never outlives a test that failed (set after the change of user, which clears it).
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         sockaddr_un address {};
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, path.constData(), std::min<size_t>(path.size(), sizeof address.sun_path - 1));
