@@ -486,6 +486,7 @@ private:
     QProcess m_helper;
     // Runs the helper through this program (which execs it), when not empty.
     QStringList m_launcher;
+    rlim_t m_fileLimit = 512; // the unit's LimitNOFILE
     QString socketPath() const { return m_dir.filePath(QStringLiteral("helper.sock")); }
     QString hostsPath() const { return m_dir.filePath(QStringLiteral("hosts")); }
     // Rewrites the hosts file in place (it is bind-mounted over /etc/hosts).
@@ -529,9 +530,9 @@ private:
             QVERIFY(::chmod(path.constData(), 0666) == 0);
             QVERIFY(::listen(passed, 16) == 0);
         }
-        m_helper.setChildProcessModifier([passed] {
+        m_helper.setChildProcessModifier([passed, limit = m_fileLimit] {
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const rlimit files{512, 512};
+            const rlimit files{limit, limit};
             ::setrlimit(RLIMIT_NOFILE, &files);
             if (passed >= 0)
                 ::dup2(passed, 3);
@@ -701,6 +702,7 @@ private Q_SLOTS:
     {
         stopHelper();
         m_launcher.clear();
+        m_fileLimit = 512;
         QVERIFY(deviceGoneWithin(std::chrono::seconds(5)));
     }
 
@@ -1407,6 +1409,33 @@ exec chroot "$root" "$@"
         QCOMPARE(answers.size(), 1);
         QVERIFY2(parsed(answers.first()).contains("leftovers"), answers.first().constData());
         flood.kill();
+    }
+
+    // Out of descriptors (here root's connections, which no per-user cap
+    // limits, take them all), the helper drops what it cannot take and keeps
+    // listening: the socket's path stays and the next client is served.
+    void runningOutOfDescriptorsClosesNothing()
+    {
+        stopHelper();
+        m_fileLimit = 40;
+        startHelper();
+        std::vector<std::unique_ptr<QLocalSocket>> held;
+        for (int i = 0; i < 60; ++i) {
+            held.push_back(std::make_unique<QLocalSocket>());
+            held.back()->connectToServer(socketPath());
+            held.back()->waitForConnected(1000);
+        }
+        // Those it could not take are closed by the helper.
+        QTRY_VERIFY(std::any_of(held.begin(), held.end(), [](const auto &socket) { return socket->state() == QLocalSocket::UnconnectedState; }));
+        QVERIFY(QFileInfo::exists(socketPath()));
+        held.clear();
+        // Once the helper has seen those connections close, it has room again.
+        const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(m_helper.processId()));
+        QTRY_VERIFY(descriptors.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size() < 20);
+        QLocalSocket socket;
+        QVERIFY(connectTo(socket));
+        QVERIFY(ask(socket, startLine(goodFields()))["status"]["running"] == true);
+        QVERIFY(ask(socket, stopLine())["status"]["running"] == false);
     }
 
     // A connection that holds nothing and asks nothing is closed; the
