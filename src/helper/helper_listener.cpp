@@ -103,17 +103,26 @@ void HelperListener::_acceptAll()
             continue;
         if ((error == EMFILE || error == ENFILE) && m_reserve >= 0) {
             // No descriptor left: take the connection with the reserve's and
-            // drop it, so that it does not wake us again and again.
+            // drop it, so that it does not wake us again and again. The
+            // kernel says EMFILE before it looks for a waiting connection, so
+            // an empty queue shows only here (EAGAIN): then we are done.
             ::close(std::exchange(m_reserve, -1));
             const int dropped = ::accept4(m_descriptor, nullptr, nullptr, SOCK_CLOEXEC);
+            const int droppedError = errno;
             if (dropped >= 0)
                 ::close(dropped);
             m_reserve = _openReserve();
-            qWarning().noquote() << "VeyraVPN helper: out of file descriptors; a connection was dropped";
-            continue;
-        }
-        if (error == EAGAIN || error == EWOULDBLOCK)
+            if (dropped >= 0) {
+                qWarning().noquote() << "VeyraVPN helper: out of file descriptors; a connection was dropped";
+                continue;
+            }
+            if (droppedError == EINTR || droppedError == ECONNABORTED)
+                continue;
+            if (droppedError == EAGAIN || droppedError == EWOULDBLOCK)
+                return;
+        } else if (error == EAGAIN || error == EWOULDBLOCK) {
             return;
+        }
         // Still nothing to take it with: try again shortly instead of
         // spinning on a socket that stays readable.
         qWarning().noquote() << "VeyraVPN helper: accept failed:" << std::strerror(error);

@@ -12,6 +12,9 @@
 #include <QDBusConnection>
 #include <QDBusArgument>
 #include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +22,7 @@
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -168,10 +172,11 @@ ForkedClient forkClient(uid_t uid, gid_t gid, const QString &socketPath, const Q
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Async-signal-safe calls only: the parent has threads.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that failed
         ::close(pipeEnds[0]);
         if (uid != 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
             ::_exit(2);
+        // Never outlives a test that failed (set after the change of user, which clears it).
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address {};
         address.sun_family = AF_UNIX;
@@ -211,7 +216,6 @@ ForkedClient forkFlood(const QString &socketPath, bool statusWithoutReading)
     const QByteArray path = QFile::encodeName(socketPath);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlives a test that failed
         ::close(pipeEnds[0]);
         rlimit files {};
         ::getrlimit(RLIMIT_NOFILE, &files);
@@ -219,6 +223,8 @@ ForkedClient forkFlood(const QString &socketPath, bool statusWithoutReading)
         ::setrlimit(RLIMIT_NOFILE, &files);
         if (::setgroups(0, nullptr) != 0 || ::setresgid(kDaemonGid, kDaemonGid, kDaemonGid) != 0 || ::setresuid(kDaemonUid, kDaemonUid, kDaemonUid) != 0)
             ::_exit(2);
+        // Never outlives a test that failed (set after the change of user, which clears it).
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         sockaddr_un address {};
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, path.constData(), std::min<size_t>(path.size(), sizeof address.sun_path - 1));
@@ -297,6 +303,31 @@ bool tcpReachesAs(uid_t uid, gid_t gid, const QHostAddress &address, quint16 por
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Whether `uid` may send a UDP datagram from `sourcePort` to `address`:
+// a packet the filter drops on its way out fails its sender at once.
+bool udpSendsAs(uid_t uid, gid_t gid, quint16 sourcePort, const QHostAddress &address, quint16 port)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (uid != 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0))
+            ::_exit(2);
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in source {};
+        source.sin_family = AF_INET;
+        source.sin_port = htons(sourcePort);
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&source), sizeof source) != 0)
+            ::_exit(3);
+        sockaddr_in target {};
+        target.sin_family = AF_INET;
+        target.sin_port = htons(port);
+        target.sin_addr.s_addr = htonl(address.toIPv4Address());
+        ::_exit(::sendto(fd, "x", 1, 0, reinterpret_cast<sockaddr *>(&target), sizeof target) == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 Json parsed(const QByteArray &line)
 {
     return Json::parse(line.toStdString(), nullptr, false);
@@ -348,16 +379,71 @@ struct ListeningPeer
     bool reachable() const { return tcpReaches(listener.serverAddress(), listener.serverPort()); }
 };
 
+// resolved's a(iay): a DNS server's family and address bytes.
+struct DnsServer
+{
+    int family = AF_INET;
+    QByteArray address;
+};
+
+QDBusArgument &operator<<(QDBusArgument &out, const DnsServer &server)
+{
+    out.beginStructure();
+    out << server.family << server.address;
+    out.endStructure();
+    return out;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &in, DnsServer &server)
+{
+    in.beginStructure();
+    in >> server.family >> server.address;
+    in.endStructure();
+    return in;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(DnsServer)
+
+namespace {
+
 // A stand-in for systemd-resolved's manager object on a private bus: records
-// each call as "Method ifindex arguments…" and answers it.
+// each call as "Method ifindex arguments…" and answers it. A link's DNS
+// property (register with SubPath) lists a server while the link has
+// settings: set through SetLinkDNS or `configured`, dropped by RevertLink.
 class ResolvedStandIn : public QDBusVirtualObject
 {
 public:
     QStringList calls;
+    QSet<int> configured;
+
+    ResolvedStandIn()
+    {
+        qDBusRegisterMetaType<DnsServer>();
+        qDBusRegisterMetaType<QList<DnsServer>>();
+    }
 
     QString introspect(const QString &) const override { return QString(); }
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
+        static const QString linkPath = QStringLiteral("/org/freedesktop/resolve1/link/");
+        if (message.member() == QLatin1String("GetLink")) {
+            connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(linkPath + message.arguments().value(0).toString()))));
+            return true;
+        }
+        if (message.member() == QLatin1String("Get") && message.path().startsWith(linkPath)) {
+            QList<DnsServer> servers;
+            if (configured.contains(message.path().mid(linkPath.size()).toInt()))
+                servers.append(DnsServer{AF_INET, QByteArray::fromHex("01010101")});
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(servers)))));
+            return true;
+        }
+        const int link = message.arguments().value(0).toInt();
+        if (message.member() == QLatin1String("SetLinkDNS"))
+            configured.insert(link);
+        else if (message.member() == QLatin1String("RevertLink"))
+            configured.remove(link);
         QStringList call{message.member()};
         for (const QVariant &argument : message.arguments()) {
             if (!argument.canConvert<QDBusArgument>()) {
@@ -398,6 +484,9 @@ class TestSystemHelper : public QObject
 private:
     QTemporaryDir m_dir;
     QProcess m_helper;
+    // Runs the helper through this program (which execs it), when not empty.
+    QStringList m_launcher;
+    rlim_t m_fileLimit = 512; // the unit's LimitNOFILE
     QString socketPath() const { return m_dir.filePath(QStringLiteral("helper.sock")); }
     QString hostsPath() const { return m_dir.filePath(QStringLiteral("hosts")); }
     // Rewrites the hosts file in place (it is bind-mounted over /etc/hosts).
@@ -431,7 +520,8 @@ private:
         // descriptor 3, LISTEN_FDS and LISTEN_PID naming the helper.
         int passed = -1;
         if (activated) {
-            passed = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            // Only at descriptor 3 in the helper, as systemd passes it.
+            passed = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_un address {};
             address.sun_family = AF_UNIX;
             const QByteArray path = QFile::encodeName(socketPath());
@@ -440,9 +530,9 @@ private:
             QVERIFY(::chmod(path.constData(), 0666) == 0);
             QVERIFY(::listen(passed, 16) == 0);
         }
-        m_helper.setChildProcessModifier([passed] {
+        m_helper.setChildProcessModifier([passed, limit = m_fileLimit] {
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            const rlimit files{512, 512};
+            const rlimit files{limit, limit};
             ::setrlimit(RLIMIT_NOFILE, &files);
             if (passed >= 0)
                 ::dup2(passed, 3);
@@ -456,6 +546,8 @@ private:
             m_helper.start(QStringLiteral("sh"), QStringList{QStringLiteral("-c"), QStringLiteral("LISTEN_PID=$$ LISTEN_FDS=1 exec \"$0\" \"$@\""),
                                                              QStringLiteral(VEYRA_HELPER_EXECUTABLE)}
                                                      + arguments);
+        else if (!m_launcher.isEmpty())
+            m_helper.start(m_launcher.first(), m_launcher.mid(1) + QStringList{QStringLiteral(VEYRA_HELPER_EXECUTABLE), QStringLiteral("--socket"), socketPath()} + arguments);
         else
             m_helper.start(QStringLiteral(VEYRA_HELPER_EXECUTABLE), QStringList{QStringLiteral("--socket"), socketPath()} + arguments);
         QVERIFY(m_helper.waitForStarted());
@@ -609,6 +701,8 @@ private Q_SLOTS:
     void cleanup()
     {
         stopHelper();
+        m_launcher.clear();
+        m_fileLimit = 512;
         QVERIFY(deviceGoneWithin(std::chrono::seconds(5)));
     }
 
@@ -759,6 +853,42 @@ private Q_SLOTS:
         QVERIFY(ask(socket, startLine(goodFields()))["status"]["running"] == true);
     }
 
+    // A client with the kill switch leaves and another one starts at once,
+    // while the first one's stop still waits for nft: the old tunnel keeps
+    // its owner until its stop is done (the new start is told the helper is
+    // busy), and the old stop's removal of the table never lands after the
+    // new tunnel's table.
+    void aNewTunnelKeepsItsTableWhenTheLastOneEndsMeanwhile()
+    {
+        stopHelper();
+        startHelper(QString(), QString(), {QStringLiteral("--nft"), gatedNft()});
+        const Json start{{"id", 1}, {"op", "start"}, {"fields", goodFields()}, {"killSwitch", true}};
+        const ForkedClient leaving = forkClient(kNobodyUid, kNogroupGid, socketPath(), HelperProtocol::encode(start), true);
+        const QList<QByteArray> answers = leaving.readLines(1);
+        QCOMPARE(answers.size(), 1);
+        QVERIFY2(parsed(answers.first())["status"]["running"] == true, answers.first().constData());
+        hold("clear");
+        leaving.kill();
+        QTRY_VERIFY(nftLog().contains(QLatin1String("held clear")));
+
+        QLocalSocket socket;
+        QVERIFY(connectTo(socket));
+        socket.write(HelperProtocol::encode(start));
+        QTRY_VERIFY_WITH_TIMEOUT(socket.canReadLine(), 10000);
+        const Json early = parsed(socket.readLine().trimmed());
+        QVERIFY2(early.contains("error") && early["error"]["code"] == "HELPER_BUSY", early.dump().c_str());
+        openGate();
+        QTRY_VERIFY(nftLog().section(QStringLiteral("held clear\n"), 1).contains(QLatin1String("clear 0")));
+        QVERIFY(QTest::qWaitFor([&] { return ask(socket, HelperProtocol::encode(start))["status"]["running"] == true; }, 10000));
+        // Everything settled: the new table came after the old removal, and stays.
+        QCOMPARE(nftLog().section(QStringLiteral("held clear\n"), 1), QStringLiteral("clear 0\napply 0\n"));
+        QVERIFY(NetnsFixture::run(QStringLiteral("nft"), {QStringLiteral("list"), QStringLiteral("table"), QStringLiteral("inet"), QStringLiteral("veyravpn")})
+                    .contains(QLatin1String("oifname \"orlivo0\" accept")));
+        QVERIFY(coreRuns());
+        QVERIFY(ask(socket, stopLine())["status"]["running"] == false);
+        QVERIFY(!filterTableExists());
+    }
+
     void anotherUsersRequestIsRefusedWhileATunnelRuns()
     {
         QLocalSocket socket;
@@ -785,8 +915,16 @@ private Q_SLOTS:
                 QVERIFY2(parsed(answer)["status"]["running"] == false, answer.constData());
         }
         const ForkedClient longLine = forkClient(kNobodyUid, kNogroupGid, socketPath(), QByteArray(70 * 1024, 'x') + '\n', false);
-        QCOMPARE(longLine.readLines(1).size(), 0); // closed without an answer
-        longLine.reap();
+        // Closed without an answer: the client's read ends (its exit code 5).
+        QCOMPARE(longLine.readLines(1).size(), 0);
+        int status = 0;
+        const bool ended = QTest::qWaitFor([&] { return ::waitpid(longLine.pid, &status, WNOHANG) == longLine.pid; }, 5000);
+        if (!ended)
+            longLine.kill();
+        else
+            ::close(longLine.answers);
+        QVERIFY2(ended, "the connection with the overlong line is still open");
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 5);
         QVERIFY(deviceExists());
         QVERIFY(coreRuns());
         QVERIFY(ask(socket, HelperProtocol::encode(Json{{"id", 5}, {"op", "status"}}))["status"]["running"] == true);
@@ -842,6 +980,76 @@ private Q_SLOTS:
         QCOMPARE(m_helper.exitCode(), 0);
         QVERIFY(!filterTableExists());
         QVERIFY(!deviceExists());
+    }
+
+    // A stop whose end of the core fails (here the helper cannot look for
+    // the core's processes: its root, a copy of the machine's, loses /proc)
+    // is reported as failed, and the packet filter, kill switch and all,
+    // goes all the same.
+    void aStopThatFailsStillRemovesTheFilter()
+    {
+        stopHelper();
+        // The helper in a root of its own: every top folder of the machine's
+        // bound into a fresh tmpfs, so that /proc can be taken from it later.
+        const QString root = m_dir.filePath(QStringLiteral("helper-root"));
+        QVERIFY(QDir().mkpath(root));
+        const QString script = QStringLiteral(R"sh(root='%1'
+mount -t tmpfs veyra-helper-root "$root" || exit 1
+for entry in /*; do
+    name=${entry#/}
+    if [ "$name" = proc ]; then mkdir "$root/proc" || exit 1
+    elif [ -L "$entry" ]; then ln -s "$(readlink "$entry")" "$root/$name"
+    elif [ -d "$entry" ]; then mkdir "$root/$name" && mount --rbind "$entry" "$root/$name" || exit 1
+    fi
+done
+# Last: no other bound folder (/tmp holds this root) carries it along.
+mount -t proc proc "$root/proc" || exit 1
+exec chroot "$root" "$@"
+)sh").arg(root);
+        m_launcher = QStringList{QStringLiteral("unshare"), QStringLiteral("-m"), QStringLiteral("--propagation"), QStringLiteral("private"),
+                                 QStringLiteral("sh"), QStringLiteral("-c"), script, QStringLiteral("sh")};
+        startHelper();
+        QLocalSocket socket;
+        QVERIFY(connectTo(socket));
+        const Json start{{"id", 1}, {"op", "start"}, {"fields", goodFields()}, {"killSwitch", true}};
+        QVERIFY(ask(socket, HelperProtocol::encode(start))["status"]["running"] == true);
+        QVERIFY(filterTableExists());
+        QCOMPARE(run(QStringLiteral("nsenter"), {QStringLiteral("-t"), QString::number(m_helper.processId()), QStringLiteral("-m"), QStringLiteral("-r"),
+                                                 QStringLiteral("-w"), QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("umount -l /proc && rmdir /proc")}),
+                 QString());
+        const Json stopped = ask(socket, stopLine());
+        QVERIFY2(stopped.contains("error") && stopped["error"]["code"] == "CORE_STOP_FAILED", stopped.dump().c_str());
+        QVERIFY(!filterTableExists());
+        QVERIFY(deviceGoneWithin(std::chrono::seconds(5)));
+    }
+
+    // Started by systemd, the helper serves on the socket it was passed, and
+    // none of its children (the core, nft) inherits that socket.
+    void theSocketSystemdPassesStaysWithTheHelper()
+    {
+        stopHelper();
+        startHelper(QString(), QString(), {}, true);
+        QLocalSocket socket;
+        QVERIFY(connectTo(socket));
+        const Json start{{"id", 1}, {"op", "start"}, {"fields", goodFields()}, {"killSwitch", true}};
+        QVERIFY(ask(socket, HelperProtocol::encode(start))["status"]["running"] == true);
+        const auto linkOf = [](const QString &path) {
+            char target[256];
+            const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target - 1);
+            return length > 0 ? QString::fromLocal8Bit(target, int(length)) : QString();
+        };
+        const QString listening = linkOf(QStringLiteral("/proc/%1/fd/3").arg(m_helper.processId()));
+        QVERIFY2(listening.startsWith(QLatin1String("socket:")), qPrintable(listening));
+        const QStringList children = NetnsFixture::run(QStringLiteral("pgrep"), {QStringLiteral("-P"), QString::number(m_helper.processId())})
+                                         .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(coreRuns());
+        QVERIFY2(children.size() >= 2, qPrintable(children.join(QLatin1Char(' ')))); // the core and nft watching the table
+        for (const QString &child : children) {
+            const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(child.trimmed()));
+            for (const QString &descriptor : descriptors.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+                QVERIFY2(linkOf(descriptors.filePath(descriptor)) != listening, qPrintable(QStringLiteral("child %1 holds it as %2").arg(child, descriptor)));
+        }
+        QVERIFY(ask(socket, stopLine())["status"]["running"] == false);
     }
 
     // The client's side: statuses, codes and texts arrive as the core
@@ -1079,6 +1287,7 @@ private Q_SLOTS:
             Json nowhere = start;
             nowhere["fields"]["address"] = "nowhere.veyra.test";
             const Json refused = ask(socket, HelperProtocol::encode(nowhere));
+            QVERIFY2(refused.contains("error"), refused.dump().c_str());
             QCOMPARE(QString::fromStdString(refused["error"]["code"].get<std::string>()), QStringLiteral("HELPER_NODE_UNRESOLVED"));
             QVERIFY2(QString::fromStdString(refused["error"]["message"].get<std::string>()).contains(QLatin1String("nowhere.veyra.test")),
                      refused.dump().c_str());
@@ -1103,8 +1312,8 @@ private Q_SLOTS:
     }
 
     // Beside the tunnel only what must leaves: the node only for the core's
-    // user, answers to connections made to this machine (an SSH session
-    // into it), and nothing this machine forwards for others.
+    // user, DHCP only for root, answers to connections made to this machine
+    // (an SSH session into it), and nothing this machine forwards for others.
     void theKillSwitchLetsOutOnlyWhatMust()
     {
         ListeningPeer node(QStringLiteral("nd"), 210, false);
@@ -1122,6 +1331,11 @@ private Q_SLOTS:
         QVERIFY(forwarded());
         QVERIFY(intoThisMachine());
         QVERIFY(tcpReachesAs(kNobodyUid, kNogroupGid, node.listener.serverAddress(), node.listener.serverPort()));
+        // Any user may take the DHCP client's port here: its exception holds
+        // for root's (and the DHCP clients' users') packets, not for the port.
+        QVERIFY(NetnsFixture::run(QStringLiteral("sysctl"), {QStringLiteral("-qw"), QStringLiteral("net.ipv4.ip_unprivileged_port_start=0")}).isEmpty());
+        const QHostAddress dhcpServer(QStringLiteral("10.211.0.2"));
+        QVERIFY(udpSendsAs(kNobodyUid, kNogroupGid, 68, dhcpServer, 67));
 
         Json fields = goodFields();
         fields["address"] = node.listener.serverAddress().toString().toStdString();
@@ -1134,8 +1348,11 @@ private Q_SLOTS:
         QVERIFY(!tcpReachesAs(kNobodyUid, kNogroupGid, node.listener.serverAddress(), node.listener.serverPort()));
         QVERIFY(intoThisMachine());
         QVERIFY(!forwarded());
+        QVERIFY(udpSendsAs(0, 0, 68, dhcpServer, 67));
+        QVERIFY(!udpSendsAs(kNobodyUid, kNogroupGid, 68, dhcpServer, 67));
         QVERIFY(ask(socket, stopLine())["status"]["running"] == false);
         QVERIFY(forwarded());
+        NetnsFixture::run(QStringLiteral("sysctl"), {QStringLiteral("-qw"), QStringLiteral("net.ipv4.ip_unprivileged_port_start=1024")});
     }
 
     // Link-local addresses take neighbour discovery and DHCPv6, not lookups
@@ -1192,6 +1409,33 @@ private Q_SLOTS:
         QCOMPARE(answers.size(), 1);
         QVERIFY2(parsed(answers.first()).contains("leftovers"), answers.first().constData());
         flood.kill();
+    }
+
+    // Out of descriptors (here root's connections, which no per-user cap
+    // limits, take them all), the helper drops what it cannot take and keeps
+    // listening: the socket's path stays and the next client is served.
+    void runningOutOfDescriptorsClosesNothing()
+    {
+        stopHelper();
+        m_fileLimit = 40;
+        startHelper();
+        std::vector<std::unique_ptr<QLocalSocket>> held;
+        for (int i = 0; i < 60; ++i) {
+            held.push_back(std::make_unique<QLocalSocket>());
+            held.back()->connectToServer(socketPath());
+            held.back()->waitForConnected(1000);
+        }
+        // Those it could not take are closed by the helper.
+        QTRY_VERIFY(std::any_of(held.begin(), held.end(), [](const auto &socket) { return socket->state() == QLocalSocket::UnconnectedState; }));
+        QVERIFY(QFileInfo::exists(socketPath()));
+        held.clear();
+        // Once the helper has seen those connections close, it has room again.
+        const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(m_helper.processId()));
+        QTRY_VERIFY(descriptors.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size() < 20);
+        QLocalSocket socket;
+        QVERIFY(connectTo(socket));
+        QVERIFY(ask(socket, startLine(goodFields()))["status"]["running"] == true);
+        QVERIFY(ask(socket, stopLine())["status"]["running"] == false);
     }
 
     // A connection that holds nothing and asks nothing is closed; the
@@ -1257,6 +1501,65 @@ private Q_SLOTS:
         QVERIFY(same(askAs(kNobodyUid, kNogroupGid, leftovers)["leftovers"],
                  Json({{"networkHeld", false}, {"filter", false}, {"dns", false}, {"core", false}})));
         QVERIFY(same(askAs(kNobodyUid, kNogroupGid, repair)["repair"]["removed"], Json::array()));
+    }
+
+    // A core left running (not the helper's child any more: its parent-death
+    // signal was lost) and resolved's settings left on its device are left
+    // behind: leftovers names them, repair ends the core and reverts the link.
+    void aStrayCoreAndItsLookupsAreRepaired()
+    {
+        const QString busPath = m_dir.filePath(QStringLiteral("repair-bus"));
+        QProcess bus;
+        bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                                                   QStringLiteral("--address=unix:path=%1").arg(busPath)});
+        QVERIFY(bus.waitForStarted());
+        QTRY_VERIFY(QFileInfo::exists(busPath));
+        const QString address = QStringLiteral("unix:path=%1").arg(busPath);
+        {
+            QDBusConnection connection = QDBusConnection::connectToBus(address, QStringLiteral("resolved-repair"));
+            QVERIFY(connection.isConnected());
+            ResolvedStandIn resolved;
+            QVERIFY(connection.registerVirtualObject(QStringLiteral("/org/freedesktop/resolve1"), &resolved, QDBusConnection::SubPath));
+            QVERIFY(connection.registerService(QStringLiteral("org.freedesktop.resolve1")));
+            stopHelper();
+            startHelper(QString(), address);
+
+            QVERIFY(QDir().mkpath(workDirectory()));
+            const QString config = QDir(workDirectory()).filePath(QStringLiteral("config.json"));
+            QFile file(config);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(CoreConfigBuilder(QStringLiteral("127.0.0.1:10189")).build(quirkyNode(), QStringLiteral("全局代理"), kUser).toUtf8());
+            file.close();
+            QProcess stray;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("ORLIVO_CORE_SIM_TUN"), QStringLiteral("1"));
+            stray.setProcessEnvironment(environment);
+            stray.start(QStringLiteral(VEYRA_CORE_SIM_DIR "/orlivo-core"), {QStringLiteral("run"), QStringLiteral("-c"), config});
+            QVERIFY(stray.waitForStarted());
+            QTRY_VERIFY(deviceExists());
+            const int link = int(::if_nametoindex("orlivo0"));
+            resolved.configured.insert(link);
+
+            const QByteArray leftovers = HelperProtocol::encode(Json{{"id", 1}, {"op", "leftovers"}});
+            const QByteArray repair = HelperProtocol::encode(Json{{"id", 2}, {"op", "repair"}});
+            QLocalSocket socket;
+            QVERIFY(connectTo(socket));
+            const Json before = ask(socket, leftovers)["leftovers"];
+            QCOMPARE(QString::fromStdString(before.dump()), QStringLiteral(R"({"networkHeld":false,"filter":false,"dns":true,"core":true})"));
+            const Json removed = ask(socket, repair)["repair"]["removed"];
+            QCOMPARE(QString::fromStdString(removed.dump()), QStringLiteral(R"(["dns","core"])"));
+            QVERIFY(stray.waitForFinished(5000));
+            QVERIFY(resolved.calls.contains(QStringLiteral("RevertLink %1").arg(link)));
+            QVERIFY(resolved.configured.isEmpty());
+            QVERIFY(deviceGoneWithin(std::chrono::seconds(5)));
+            const Json after = ask(socket, leftovers)["leftovers"];
+            QCOMPARE(QString::fromStdString(after.dump()), QStringLiteral(R"({"networkHeld":false,"filter":false,"dns":false,"core":false})"));
+            stopHelper();
+            connection.unregisterObject(QStringLiteral("/org/freedesktop/resolve1"), QDBusConnection::UnregisterTree);
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("resolved-repair"));
+        bus.terminate();
+        bus.waitForFinished();
     }
 
     // Someone else removing the table (a firewall reloading its rules) while
