@@ -558,6 +558,17 @@ private:
         while (!QFileInfo::exists(socketPath()) && clock.elapsed() < 10000)
             QTest::qWait(20);
         QVERIFY(QFileInfo::exists(socketPath()));
+        // The file appears when the helper binds, a moment before it listens
+        // (long enough on a loaded machine for a connection to be refused).
+        bool listening = false;
+        while (!listening && clock.elapsed() < 10000) {
+            QLocalSocket probe;
+            probe.connectToServer(socketPath());
+            listening = probe.waitForConnected(1000);
+            if (!listening)
+                QTest::qWait(20);
+        }
+        QVERIFY2(listening, "the helper does not accept connections");
     }
 
     void stopHelper()
