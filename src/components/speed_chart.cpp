@@ -28,7 +28,7 @@ void SpeedChart::setState(AppState *state)
     disconnect(m_connection);
     m_state = state;
     if (m_state)
-        m_connection = connect(m_state, &AppState::changed, this, &SpeedChart::follow);
+        m_connection = connect(m_state, &AppState::ticked, this, &SpeedChart::follow);
     m_shownRevision = ~quint64(0);
     m_built = false;
     follow();

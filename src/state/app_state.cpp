@@ -59,8 +59,10 @@ AppState::~AppState()
 
 void AppState::notify()
 {
-    if (!m_disposed)
+    if (!m_disposed) {
         Q_EMIT changed();
+        Q_EMIT ticked();
+    }
 }
 
 void AppState::selectNode(const QString &id)

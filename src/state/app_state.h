@@ -50,7 +50,7 @@ class AppState : public QObject
     Q_PROPERTY(QString downloadUrl READ downloadUrl NOTIFY changed)
     Q_PROPERTY(bool updateNoticeVisible READ updateNoticeVisible NOTIFY changed)
     Q_PROPERTY(bool hasSelectedNode READ hasSelectedNode NOTIFY changed)
-    Q_PROPERTY(QString proxyDurationDisplay READ proxyDurationDisplay NOTIFY changed)
+    Q_PROPERTY(QString proxyDurationDisplay READ proxyDurationDisplay NOTIFY ticked)
     Q_PROPERTY(QString proxyTrafficDisplay READ proxyTrafficDisplay NOTIFY changed)
     Q_PROPERTY(double uplinkBytes READ uplinkBytes NOTIFY changed)
     Q_PROPERTY(double downlinkBytes READ downlinkBytes NOTIFY changed)
@@ -271,6 +271,11 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Every `changed`, and every second while connected (the running time and
+    // the speed history move; nothing else does). Whatever shows the running
+    // time listens to this; everything else only to `changed`, so that the
+    // once-a-second tick re-reads nothing that cannot have changed.
+    void ticked();
     // Finer-grained companions of `changed`, emitted just before it, for list models.
     void nodesReplaced();
     void nodeUpdated(int index);

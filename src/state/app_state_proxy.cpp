@@ -194,7 +194,8 @@ void AppState::_onProxyTick()
 {
     ++m_proxyTickCount;
     m_traffic.tick();
-    notify();
+    if (!m_disposed)
+        Q_EMIT ticked();
     if (m_proxyTickCount % 5 == 0)
         Detached::start(syncProxyStatus(true));
 }

@@ -16,7 +16,7 @@ void AppStateSelectorBase::setState(AppState *state)
     if (m_state) {
         takeSnapshot(*m_state);
         // Direct connection: the snapshot is compared synchronously, inside the notification.
-        m_connection = connect(m_state, &AppState::changed, this, &AppStateSelectorBase::handleChange, Qt::DirectConnection);
+        m_connection = connect(m_state, &AppState::ticked, this, &AppStateSelectorBase::handleChange, Qt::DirectConnection);
     }
     Q_EMIT stateChanged();
     Q_EMIT valueChanged();

@@ -308,20 +308,28 @@ private Q_SLOTS:
         QVERIFY(!r.state->proxyTickerActive());
     }
 
-    void everyTickNotifiesAndEveryFifthAsksTheController()
+    // Every tick moves the running time (`ticked`) and every fifth asks the
+    // controller; a tick that read nothing tells `changed` listeners nothing.
+    void everyTickMovesTheClockAndEveryFifthAsksTheController()
     {
         Rig r({loopbackNode(1, m_listener.serverPort())});
         r.state->setTickInterval(20ms);
-        QList<int> notifiedAt;
+        QList<int> tickedAt;
+        QList<int> changedAt;
         QList<int> askedAt;
-        connect(r.state.get(), &AppState::changed, this, [&] { notifiedAt << r.state->proxyTickCount(); });
+        connect(r.state.get(), &AppState::ticked, this, [&] { tickedAt << r.state->proxyTickCount(); });
+        connect(r.state.get(), &AppState::changed, this, [&] { changedAt << r.state->proxyTickCount(); });
         r.controller.onStatus = [&] { askedAt << r.state->proxyTickCount(); };
         r.connect();
         QVERIFY(r.state->proxyTickerActive());
         QTRY_VERIFY(r.state->proxyTickCount() >= 11);
 
         for (int tick = 1; tick <= 10; ++tick)
-            QVERIFY2(notifiedAt.contains(tick), qPrintable(QStringLiteral("tick %1 did not notify").arg(tick)));
+            QVERIFY2(tickedAt.contains(tick), qPrintable(QStringLiteral("tick %1 did not move the clock").arg(tick)));
+        // Every change also ticks; most ticks change nothing else.
+        for (const int at : std::as_const(changedAt))
+            QVERIFY(tickedAt.contains(at));
+        QVERIFY2(changedAt.size() < tickedAt.size(), qPrintable(QStringLiteral("%1 changes in %2 ticks").arg(changedAt.size()).arg(tickedAt.size())));
         QCOMPARE(askedAt.mid(0, 2), (QList<int>{5, 10}));
         for (const int tick : std::as_const(askedAt))
             QCOMPARE(tick % 5, 0);

@@ -45,12 +45,13 @@ struct ListSnapshot
     bool operator==(const ListSnapshot &) const = default;
 };
 
-// A state that tells how many listeners its change signal has.
+// A state that tells how many listeners its notification (every change and
+// every tick) has.
 class ObservedState : public AppState
 {
 public:
     ObservedState() : AppState({}) {}
-    int listeners() const { return receivers(SIGNAL(changed())); }
+    int listeners() const { return receivers(SIGNAL(ticked())); }
 };
 
 } // namespace
