@@ -341,14 +341,18 @@ bool filterTableExists()
     return listed;
 }
 
-// Whether a TCP connection to `address` stands within a second. Under the
-// filter the kernel fails it at once (EPERM); a listener's backlog accepts
-// it otherwise, without our event loop.
-bool tcpReaches(const QHostAddress &address, quint16 port)
+// Whether a TCP connection to `address` stands within `limitMs`. Under the
+// filter the kernel fails it at once (EPERM) or drops it (forwarding); a
+// listener's backlog accepts it otherwise, without our event loop. Where a
+// connection is expected to stand, the tests give it kReachMs: a new veth
+// pair's first connection waits for the link and neighbour discovery, which
+// took over a second on a loaded machine under the sanitizers.
+constexpr int kReachMs = 5000;
+bool tcpReaches(const QHostAddress &address, quint16 port, int limitMs = 1000)
 {
     QTcpSocket socket;
     socket.connectToHost(address, port);
-    const bool reached = socket.waitForConnected(1000);
+    const bool reached = socket.waitForConnected(limitMs);
     socket.abort();
     return reached;
 }
@@ -376,7 +380,7 @@ struct ListeningPeer
         return QHostAddress(ipv6 ? QStringLiteral("fd00:%1::2").arg(subnet) : QStringLiteral("10.%1.0.2").arg(subnet));
     }
     bool ok() const { return peer->ok() && listener.isListening(); }
-    bool reachable() const { return tcpReaches(listener.serverAddress(), listener.serverPort()); }
+    bool reachable(int limitMs = 1000) const { return tcpReaches(listener.serverAddress(), listener.serverPort(), limitMs); }
 };
 
 // resolved's a(iay): a DNS server's family and address bytes.
@@ -1165,7 +1169,7 @@ exec chroot "$root" "$@"
     {
         ListeningPeer host(QStringLiteral("v6"), 203, true);
         QVERIFY(host.ok());
-        QVERIFY(host.reachable());
+        QVERIFY(host.reachable(kReachMs));
         QLocalSocket socket;
         QVERIFY(connectTo(socket));
         QVERIFY(ask(socket, startLine(goodFields()))["status"]["running"] == true);
@@ -1174,10 +1178,10 @@ exec chroot "$root" "$@"
         // IPv4 beside the tunnel is not this filter's business without the kill switch.
         ListeningPeer v4(QStringLiteral("v4"), 204, false);
         QVERIFY(v4.ok());
-        QVERIFY(v4.reachable());
+        QVERIFY(v4.reachable(kReachMs));
         QVERIFY(ask(socket, stopLine())["status"]["running"] == false);
         QVERIFY(!filterTableExists());
-        QVERIFY(host.reachable());
+        QVERIFY(host.reachable(kReachMs));
     }
 
     // A helper that crashed leaves its table behind; the next one removes it
@@ -1268,8 +1272,8 @@ exec chroot "$root" "$@"
         ListeningPeer host6(QStringLiteral("ks6"), 209, true);
         ListeningPeer node(QStringLiteral("node"), 206, false);
         QVERIFY(host.ok() && host6.ok() && node.ok());
-        QVERIFY(host.reachable());
-        QVERIFY(host6.reachable());
+        QVERIFY(host.reachable(kReachMs));
+        QVERIFY(host6.reachable(kReachMs));
         Json fields = goodFields();
         fields["address"] = byName ? "node.veyra.test" : node.listener.serverAddress().toString().toStdString();
         fields["port"] = node.listener.serverPort();
@@ -1281,7 +1285,7 @@ exec chroot "$root" "$@"
         QVERIFY(ask(socket, HelperProtocol::encode(start))["status"]["running"] == true);
         QVERIFY(!host.reachable());
         QVERIFY(!host6.reachable());
-        QVERIFY(node.reachable()); // the core's connection to its node (the core's user: root here)
+        QVERIFY(node.reachable(kReachMs)); // the core's connection to its node (the core's user: root here)
         QVERIFY(killCore());
         // The helper has seen the exit once it tells the client.
         QVERIFY(QTest::qWaitFor([&] { return socket.canReadLine(); }, 5000));
@@ -1292,7 +1296,7 @@ exec chroot "$root" "$@"
             // The name no longer resolves (as under the block, with resolved).
             setHosts({});
             QVERIFY(ask(socket, HelperProtocol::encode(start))["status"]["running"] == true);
-            QVERIFY(node.reachable());
+            QVERIFY(node.reachable(kReachMs));
             QVERIFY(killCore());
             QVERIFY(QTest::qWaitFor([&] { return socket.canReadLine(); }, 5000));
             Json nowhere = start;
@@ -1307,19 +1311,19 @@ exec chroot "$root" "$@"
             QVERIFY(filterTableExists());
         }
         QVERIFY(ask(socket, stopLine())["status"]["running"] == false);
-        QVERIFY(host.reachable());
-        QVERIFY(host6.reachable());
+        QVERIFY(host.reachable(kReachMs));
+        QVERIFY(host6.reachable(kReachMs));
         QVERIFY(!filterTableExists());
 
         // Off (the default), nothing beside IPv6 is held back, not even after a crash.
         start["killSwitch"] = false;
         start["fields"]["address"] = node.listener.serverAddress().toString().toStdString();
         QVERIFY(ask(socket, HelperProtocol::encode(start))["status"]["running"] == true);
-        QVERIFY(host.reachable());
+        QVERIFY(host.reachable(kReachMs));
         QVERIFY(!host6.reachable());
         QVERIFY(killCore());
         QVERIFY(QTest::qWaitFor([] { return !filterTableExists(); }, 3000));
-        QVERIFY(host.reachable());
+        QVERIFY(host.reachable(kReachMs));
     }
 
     // Beside the tunnel only what must leaves: the node only for the core's
@@ -1355,7 +1359,7 @@ exec chroot "$root" "$@"
         QVERIFY(connectTo(socket));
         const Json start{{"id", 1}, {"op", "start"}, {"fields", fields}, {"killSwitch", true}};
         QVERIFY(ask(socket, HelperProtocol::encode(start))["status"]["running"] == true);
-        QVERIFY(node.reachable());
+        QVERIFY(node.reachable(kReachMs));
         QVERIFY(!tcpReachesAs(kNobodyUid, kNogroupGid, node.listener.serverAddress(), node.listener.serverPort()));
         QVERIFY(intoThisMachine());
         QVERIFY(!forwarded());
@@ -1378,7 +1382,7 @@ exec chroot "$root" "$@"
         QVERIFY(router.peer->within([&] { return linkLocal.listen(QHostAddress(QStringLiteral("fe80::213:2%peer0")), 0); }));
         QHostAddress target(QStringLiteral("fe80::213:2"));
         target.setScopeId(QStringLiteral("veyra-ll"));
-        QVERIFY(tcpReaches(target, linkLocal.serverPort()));
+        QVERIFY(tcpReaches(target, linkLocal.serverPort(), kReachMs));
         QUdpSocket mdns;
         QVERIFY(mdns.bind(QHostAddress::AnyIPv6, 0));
         QHostAddress group(QStringLiteral("ff02::fb"));
