@@ -27,6 +27,15 @@ HelperConnection::HelperConnection(QLocalSocket *socket, PeerCredentials peer, q
     _read();
 }
 
+// The socket is our child and is deleted after this destructor: its last
+// signals (a disconnection) must not reach a connection half gone.
+HelperConnection::~HelperConnection()
+{
+    m_closed = true;
+    if (m_socket)
+        m_socket->disconnect(this);
+}
+
 void HelperConnection::send(const QByteArray &line)
 {
     if (!m_closed)

@@ -20,6 +20,7 @@ class HelperConnection : public QObject
 
 public:
     HelperConnection(QLocalSocket *socket, PeerCredentials peer, quint64 serial, std::chrono::milliseconds idleLimit, TunnelService *service);
+    ~HelperConnection() override;
 
     // Requests read ahead but not yet answered, and answer bytes not yet
     // taken by the client: past these the connection stops reading, so a
