@@ -11,3 +11,25 @@ find_program(VEYRA_MOLD mold)
 if(VEYRA_MOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12.1)
     add_link_options(-fuse-ld=mold)
 endif()
+
+# qmlcachegen orders parts of the C++ it writes by the addresses of its own
+# objects, so each run writes another file for the same QML and ccache never
+# serves the compiled views (about 120 sources, the slowest ones) to the next
+# build. Run without address randomisation (and a fixed hash seed), the same
+# input at the same path gives the same file.
+# veyra_stable_qmlcachegen(<target>) before qt_add_qml_module(<target> ...).
+function(veyra_stable_qmlcachegen target)
+    find_program(VEYRA_SETARCH setarch)
+    if(NOT VEYRA_SETARCH OR NOT TARGET Qt6::qmlcachegen)
+        return()
+    endif()
+    execute_process(COMMAND ${VEYRA_SETARCH} -R true RESULT_VARIABLE no_randomisation_refused)
+    if(no_randomisation_refused)
+        return()
+    endif()
+    get_target_property(qmlcachegen Qt6::qmlcachegen LOCATION)
+    set(wrapper "${CMAKE_BINARY_DIR}/build-tools/qmlcachegen")
+    file(WRITE "${wrapper}" "#!/bin/sh\nQT_HASH_SEED=0 exec \"${VEYRA_SETARCH}\" -R \"${qmlcachegen}\" \"$@\"\n")
+    file(CHMOD "${wrapper}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    set_target_properties(${target} PROPERTIES QT_QMLCACHEGEN_EXECUTABLE "${wrapper}")
+endfunction()
