@@ -8,6 +8,7 @@
 // resident memory at the end and its ratio to the floor's.
 #include "app/memory_tuning.h"
 #include "app/app_scope.h"
+#include "app/heap_release.h"
 #include "app/fonts.h"
 #include "app/renderer_choice.h"
 #include "components/shadow_image_provider.h"
@@ -184,6 +185,9 @@ int runDashboard(int argc, char *argv[], int seconds)
     window.show();
     // The shell loads the nodes after its first frame; connect once they are in.
     QTimer::singleShot(2000, &app, [&] { Detached::start(client.state.setConnected(true)); });
+    // As the client: the heap is given back once the views have settled.
+    HeapRelease heapRelease(engine);
+    heapRelease.schedule();
     measure(app, window, 5000, seconds, decision, [&] {
         const auto *list = client.state.nodes().data();
         return QStringLiteral("nodes=%1,connected=%2").arg(list ? int(list->size()) : 0).arg(client.state.connected() ? "yes" : "no");

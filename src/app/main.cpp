@@ -4,6 +4,7 @@
 #include "app/engine_setup.h"
 #include "app/error_reporting.h"
 #include "app/fonts.h"
+#include "app/heap_release.h"
 #include "app/memory_tuning.h"
 #include "app/renderer_choice.h"
 #include "app/shutdown_requests.h"
@@ -55,8 +56,12 @@ int run(int argc, char *argv[])
     DesktopSession::Options options = DesktopSession::defaultOptions();
     options.startHidden = CommandLine::startsHidden(argc, argv);
     DesktopSession desktop(root.state(), instance, std::move(options));
-    if (auto *window = qobject_cast<QWindow *>(engine.rootObjects().constFirst()))
+    auto *window = qobject_cast<QWindow *>(engine.rootObjects().constFirst());
+    if (window)
         desktop.attach(window);
+    HeapRelease heapRelease(engine);
+    heapRelease.watch(&root.router(), window);
+    heapRelease.schedule();
     return app.exec();
 }
 
