@@ -20,7 +20,7 @@ list(APPEND VEYRA_QML_FILES
 list(APPEND VEYRA_SOURCES
     state/node_list_model.h state/node_list_model.cpp
     screens/windows/visible_nodes_model.h screens/windows/visible_nodes_model.cpp
-    screens/windows/shell_status_selectors.h screens/windows/shell_status_selectors.cpp
+    screens/windows/shell_status_selectors.h
     screens/windows/dashboard_layout.h
     screens/windows/selected_node_selector.h screens/windows/selected_node_selector.cpp
 )

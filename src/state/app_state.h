@@ -363,4 +363,10 @@ private:
     ReconnectScheduler m_scheduleReconnect;
     std::chrono::milliseconds m_tickInterval{1000};
     std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
+    struct DurationShown
+    {
+        qint64 seconds = -1;
+        QString text;
+    };
+    mutable DurationShown m_durationShown;
 };

@@ -252,7 +252,11 @@ std::chrono::milliseconds AppState::proxyDuration() const
 
 QString AppState::proxyDurationDisplay() const
 {
-    return Format::formatDurationHms(std::chrono::duration_cast<std::chrono::microseconds>(proxyDuration()));
+    // Several views read it at every tick: formatted once per second shown.
+    const qint64 seconds = std::max<qint64>(0, std::chrono::duration_cast<std::chrono::seconds>(proxyDuration()).count());
+    if (seconds != m_durationShown.seconds)
+        m_durationShown = {seconds, Format::formatDurationHms(std::chrono::seconds(seconds))};
+    return m_durationShown.text;
 }
 
 QString AppState::proxyTrafficDisplay() const

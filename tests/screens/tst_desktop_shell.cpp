@@ -133,7 +133,8 @@ private Q_SLOTS:
             return rows;
         };
         const std::set<QObject *> before = rowsNow();
-        QCOMPARE(int(before.size()), 9);
+        // The rows in sight (292 px of 57 px rows), none built ahead of a scroll.
+        QCOMPARE(int(before.size()), 6);
         std::vector<QPointer<QObject>> guards(before.begin(), before.end());
 
         // Latency results arrive: the reachable node moves to the top in place.

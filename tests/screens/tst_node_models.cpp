@@ -196,7 +196,7 @@ private Q_SLOTS:
         QCOMPARE(nodes.count(), 1);
     }
 
-    void sidebarStatusChangesOncePerSecond()
+    void shellStatusFollowsTheConnectionNotTheTicks()
     {
         Client client(regionNodes());
         QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000);
@@ -205,18 +205,14 @@ private Q_SLOTS:
         runSync(client.state.loadNodes());
         client.state.setProxyMode(AppState::kDirectMode); // no reachability probe
 
-        SidebarStatusSelector sidebar;
-        CompactStatusSelector compact;
-        sidebar.setState(&client.state);
-        compact.setState(&client.state);
-        QSignalSpy sidebarSpy(&sidebar, &AppStateSelectorBase::valueChanged);
-        QSignalSpy compactSpy(&compact, &AppStateSelectorBase::valueChanged);
+        ConnectionStateSelector status;
+        status.setState(&client.state);
+        QSignalSpy statusSpy(&status, &AppStateSelectorBase::valueChanged);
 
         runSync(client.state.setConnected(true));
-        QVERIFY(client.state.connected());
-        QCOMPARE(sidebarSpy.count(), 1);
-        QCOMPARE(compactSpy.count(), 1);
-        QCOMPARE(sidebar.durationText(), QStringLiteral("00:00:00"));
+        QVERIFY(status.connected());
+        QCOMPARE(statusSpy.count(), 1);
+        QCOMPARE(client.state.proxyDurationDisplay(), QStringLiteral("00:00:00"));
 
         for (int second = 1; second <= 3; ++second) {
             now = now.addMSecs(1000);
@@ -225,15 +221,14 @@ private Q_SLOTS:
                 now = now.addMSecs(100); // within the same second
             }
             now = now.addMSecs(-400);
-            QCOMPARE(sidebarSpy.count(), 1 + second);
+            QCOMPARE(client.state.proxyDurationDisplay(), QStringLiteral("00:00:0%1").arg(second));
         }
-        QCOMPARE(sidebar.durationText(), QStringLiteral("00:00:03"));
-        QCOMPARE(compactSpy.count(), 1);
+        QCOMPARE(statusSpy.count(), 1);
 
         runSync(client.state.setConnected(false));
-        QCOMPARE(compactSpy.count(), 2);
-        QVERIFY(!compact.connected());
-        QCOMPARE(sidebar.durationText(), QStringLiteral("00:00:00"));
+        QCOMPARE(statusSpy.count(), 2);
+        QVERIFY(!status.connected());
+        QCOMPARE(client.state.proxyDurationDisplay(), QStringLiteral("00:00:00"));
     }
 };
 

@@ -7,7 +7,7 @@ Item {
 
     implicitHeight: 56
 
-    CompactStatusSelector { id: selector }
+    ConnectionStateSelector { id: selector }
 
     Rectangle {
         anchors.centerIn: parent

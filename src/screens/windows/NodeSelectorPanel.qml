@@ -103,6 +103,7 @@ DesktopPanel {
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(contentHeight, 292)
             clip: true
+            cacheBuffer: 0
             boundsBehavior: Flickable.StopAtBounds
             model: panel.nodes
             reuseItems: true

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Veyra
 
-// The full sidebar's status card; rebuilt once a second while the proxy runs.
+// The full sidebar's status card; only its running time moves once a second.
 Rectangle {
     id: card
 
@@ -14,7 +14,7 @@ Rectangle {
     border.width: 1
     border.color: Theme.border
 
-    SidebarStatusSelector { id: selector }
+    ConnectionStateSelector { id: selector }
 
     ColumnLayout {
         id: column
@@ -62,7 +62,7 @@ Rectangle {
         Text {
             textFormat: Text.PlainText
             objectName: "sidebarDurationText"
-            text: selector.durationText
+            text: selector.state ? selector.state.proxyDurationDisplay : ""
             color: Theme.headlineText
             font.pixelSize: 14
             font.weight: Font.DemiBold
