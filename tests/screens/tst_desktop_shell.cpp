@@ -240,6 +240,28 @@ private Q_SLOTS:
         QCOMPARE(view.find(QStringLiteral("sidebarDurationText")) != nullptr, sidebarWidth == 216);
     }
 
+    void sidebarRunningTimeMovesWithTheTicks()
+    {
+        Client client(manyNodes(2, closedPort()));
+        QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000);
+        client.state.setClock([&] { return now; });
+        client.controller.now = [&] { return now; };
+        client.state.setProxyMode(AppState::kDirectMode);
+        View view(kShellUrl, client.state, {1280, 800});
+        QVERIFY(view.root);
+        runSync(client.state.loadNodes());
+        runSync(client.state.setConnected(true));
+        view.settle();
+        QCOMPARE(text(view.find(QStringLiteral("sidebarStateText"))), QStringLiteral("已连接"));
+
+        for (int second = 1; second <= 3; ++second) {
+            now = now.addSecs(1);
+            client.state.notify();
+            view.settle();
+            QCOMPARE(text(view.find(QStringLiteral("sidebarDurationText"))), QStringLiteral("00:00:0%1").arg(second));
+        }
+    }
+
     void leavingTheDashboardDiscardsItsFilters()
     {
         Client client(manyNodes(3, closedPort()));
