@@ -29,7 +29,10 @@ function(veyra_stable_qmlcachegen target)
     endif()
     get_target_property(qmlcachegen Qt6::qmlcachegen LOCATION)
     set(wrapper "${CMAKE_BINARY_DIR}/build-tools/qmlcachegen")
-    file(WRITE "${wrapper}" "#!/bin/sh\nQT_HASH_SEED=0 exec \"${VEYRA_SETARCH}\" -R \"${qmlcachegen}\" \"$@\"\n")
+    # Written only when it changes: every view's qmlcachegen step depends on
+    # it, so a new date at each configure would regenerate them all.
+    file(CONFIGURE OUTPUT "${wrapper}"
+        CONTENT "#!/bin/sh\nQT_HASH_SEED=0 exec \"${VEYRA_SETARCH}\" -R \"${qmlcachegen}\" \"$@\"\n" @ONLY)
     file(CHMOD "${wrapper}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
     set_target_properties(${target} PROPERTIES QT_QMLCACHEGEN_EXECUTABLE "${wrapper}")
 endfunction()

@@ -65,6 +65,14 @@ veyra_forget_moved_build() {
     fi
 }
 
+# The development tree's options: scripts/test builds and tests it, and
+# scripts/package links the release client from its objects (the same options,
+# so neither configure makes the other rebuild).
+VEYRA_TREE_OPTIONS=(
+    -DVEYRA_BUILD_TESTS=ON -DVEYRA_BUILD_TOOLS=ON -DVEYRA_DEV_OVERRIDES=ON
+    -DVEYRA_SANITIZE="${VEYRA_SANITIZE:-OFF}" -DVEYRA_BUILD_BENCH="${VEYRA_BUILD_BENCH:-ON}"
+)
+
 # veyra_build <build-dir> [extra cmake arguments...]
 # Builds everything, or only the targets named in VEYRA_TARGETS (space-separated).
 veyra_build() {

@@ -1,13 +1,9 @@
-# The Debian package (scripts/package): the client, the core folder and the
+# The Debian package (scripts/package): the release client, the core folder and the
 # release manifest under /opt/veyravpn, a launcher on the PATH, the desktop
 # entry, icons and AppStream metadata. Only with -DVEYRA_PACKAGE=ON.
 set(VEYRA_PACKAGE_PREFIX opt/veyravpn)
 set(VEYRA_APP_ID com.orlivo.VeyraVPN)
 set(_packaging ${CMAKE_CURRENT_LIST_DIR})
-
-if(VEYRA_DEV_OVERRIDES)
-    message(FATAL_ERROR "A package is a release build: configure it with -DVEYRA_DEV_OVERRIDES=OFF")
-endif()
 
 # The version the client reports, as the package's.
 get_target_property(_definitions veyra_core INTERFACE_COMPILE_DEFINITIONS)
@@ -26,7 +22,8 @@ if(NOT TARGET brand-logo)
     add_subdirectory(${PROJECT_SOURCE_DIR}/tools/brand-logo ${CMAKE_BINARY_DIR}/tools/brand-logo)
 endif()
 
-install(TARGETS veyravpn RUNTIME DESTINATION ${VEYRA_PACKAGE_PREFIX})
+# The release client (development overrides off), built in any tree.
+install(TARGETS veyravpn_release RUNTIME DESTINATION ${VEYRA_PACKAGE_PREFIX})
 # The system helper, its units and its polkit action: it alone may create the
 # core's TUN device, as a service user with CAP_NET_ADMIN and nothing else.
 install(TARGETS veyravpn-helper RUNTIME DESTINATION usr/libexec/veyravpn)
@@ -64,6 +61,9 @@ foreach(size IN LISTS VEYRA_ICON_SIZES)
 endforeach()
 add_custom_target(veyra-icons ALL DEPENDS ${_icons})
 
+# Packing needs only what the rules below install (scripts/package builds
+# those targets), not the rest of a development tree: its tests and tools.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME veyravpn)
 set(CPACK_PACKAGE_VENDOR Orlivo)

@@ -48,11 +48,6 @@ QStringList resolveApiBaseUrls(const std::optional<QString> &override)
     return resolveApiBaseUrls(_builtInEndpointText(), _fallbackBaseUrl());
 }
 
-bool devOverridesEnabled()
-{
-    return VEYRA_DEV_OVERRIDES != 0;
-}
-
 QString buildInviteCode()
 {
     return QString::fromUtf8(VEYRA_BUILD_INVITE_CODE).trimmed();

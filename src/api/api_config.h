@@ -13,7 +13,8 @@
 QStringList resolveApiBaseUrls();
 // The same with the override text given (absent: the built-in list).
 QStringList resolveApiBaseUrls(const std::optional<QString> &override);
-// Whether this is a development build that honours such overrides.
+// Whether this is a development client that honours such overrides. Decided
+// when the program is linked (build_flavour.cpp), not by the shared objects.
 bool devOverridesEnabled();
 // The rules behind it: split at commas, trim, drop empty and repeated entries,
 // append the fallback unless present, keep the first five.
