@@ -1,4 +1,5 @@
 list(APPEND VEYRA_SOURCES
+    components/latency_bars_painter.h components/latency_bars_painter.cpp
     components/node_display.h components/node_display.cpp
     components/rounded_image.h components/rounded_image.cpp
     components/shadow_image_provider.h components/shadow_image_provider.cpp

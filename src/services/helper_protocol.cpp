@@ -53,7 +53,7 @@ ProxyStatus statusFromJson(const Json &json)
     const auto running = json.find("running");
     status.running = running != json.end() && running->is_boolean() && running->get<bool>();
     if (json.contains("startedAt") && json["startedAt"].is_number_integer())
-        status.startedAt = QDateTime::fromMSecsSinceEpoch(json["startedAt"].get<qint64>());
+        status.startedAt = QDateTime::fromMSecsSinceEpoch(json["startedAt"].get<qint64>(), Qt::UTC);
     if (status.running) {
         status.uplinkBytes = _integer(json, "uplinkBytes");
         status.downlinkBytes = _integer(json, "downlinkBytes");

@@ -370,7 +370,7 @@ QCoro::Task<ProxyStatus> WindowsCoreProxyController::_startSteps(CoreOutboundFie
     if (!self)
         throw _controllerGone();
     if (!exited) {
-        _startedAt = QDateTime::currentDateTime();
+        _startedAt = QDateTime::currentDateTimeUtc();
         _coreBinary = coreBinary;
         _startStatsPolling();
         co_return _currentStatus(true);

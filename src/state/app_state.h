@@ -362,7 +362,9 @@ private:
     quint64 m_reconnectRun = 0; // changes whenever a reconnect ends, so late timers do nothing
     ReconnectScheduler m_scheduleReconnect;
     std::chrono::milliseconds m_tickInterval{1000};
-    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
+    // UTC: a local time converts through the time zone rules (mktime) at every
+    // read, and the running time is read several times a second while connected.
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
     struct DurationShown
     {
         qint64 seconds = -1;

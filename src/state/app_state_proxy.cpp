@@ -1,6 +1,7 @@
 // AppState: starting and stopping the proxy, the status copy and its ticker.
 #include "state/app_state.h"
 
+#include <tuple>
 #include <utility>
 
 #include "api/auth_repository.h"
@@ -147,6 +148,10 @@ QString AppState::_proxyErrorMessage(std::exception_ptr error)
 void AppState::_applyProxyStatus(const ProxyStatus &status, bool notifyChange, bool fromStatusRead)
 {
     const bool stoppedOnItsOwn = m_proxyStatus.running && !status.running && status.errorCode;
+    // An idle connection's status read (every fifth second) finds nothing
+    // new; it then wakes no view.
+    const auto shown = [this] { return std::tuple(m_proxyStatus, m_connected, m_proxyError, m_proxyErrorCode, m_reconnectOffered); };
+    const auto shownBefore = shown();
     m_proxyStatus = status;
     m_connected = status.running;
     if (status.running) {
@@ -167,7 +172,7 @@ void AppState::_applyProxyStatus(const ProxyStatus &status, bool notifyChange, b
     // an exit not seen yet, and must not start the core again.
     if (stoppedOnItsOwn && fromStatusRead)
         _onCoreStoppedOnItsOwn(*status.errorCode);
-    if (notifyChange)
+    if (notifyChange && shown() != shownBefore)
         notify();
     if (stoppedOnItsOwn) {
         ErrorHistory::instance().record(*status.errorCode, *m_proxyError);

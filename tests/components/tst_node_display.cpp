@@ -1,6 +1,9 @@
+#include "components/latency_bars_painter.h"
 #include "components/node_display.h"
 #include "theme/app_colors.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 
 class TestNodeDisplay : public QObject
@@ -50,7 +53,41 @@ private Q_SLOTS:
         QFETCH(quint32, colour);
         QCOMPARE(NodeDisplayRules::countryColor(iso).rgba(), colour);
     }
+
+    // The first `filled` bars in the class colour, the rest at a quarter of
+    // it, each one bottom-aligned and taller than the one before.
+    void latencyBarsPaintTheFilledOnesInTheClassColour()
+    {
+        const QColor green(0x34, 0xC7, 0x59);
+        for (int filled = 0; filled <= LatencyBarsPainter::kBars; ++filled) {
+            LatencyBarsPainter bars;
+            bars.setSize({LatencyBarsPainter::kImplicitWidth, 14});
+            bars.setFilled(filled);
+            bars.setColor(green);
+            QImage image(bars.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            bars.paint(&painter);
+            painter.end();
+
+            qreal lastTop = 14;
+            for (int i = 0; i < LatencyBarsPainter::kBars; ++i) {
+                const QRectF bar = LatencyBarsPainter::barRect(i, 14);
+                QCOMPARE(bar.bottom(), 14.0);
+                QVERIFY(bar.top() < lastTop);
+                lastTop = bar.top();
+                const QColor centre = image.pixelColor(bar.center().toPoint());
+                const QString where = QStringLiteral("bar %1 of %2 filled").arg(i).arg(filled);
+                QCOMPARE_GE(centre.alpha(), i < filled ? 250 : 60);
+                QVERIFY2(centre.alpha() <= (i < filled ? 255 : 68), qPrintable(where));
+                QVERIFY2(qAbs(centre.toRgb().green() - green.green()) <= 2, qPrintable(where));
+                // Between two bars nothing is painted.
+                if (i > 0)
+                    QCOMPARE(image.pixelColor(QPoint(int(bar.left()) - 1, 13)).alpha(), 0);
+            }
+        }
+    }
 };
 
-QTEST_GUILESS_MAIN(TestNodeDisplay)
+QTEST_MAIN(TestNodeDisplay)
 #include "tst_node_display.moc"

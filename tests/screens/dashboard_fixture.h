@@ -57,7 +57,7 @@ public:
 class RunningProxyController : public ProxyController
 {
 public:
-    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
     ProxyStatus current;
     qint64 uplinkStep = 4096;
     qint64 downlinkStep = 65536;

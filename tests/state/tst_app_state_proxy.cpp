@@ -335,6 +335,30 @@ private Q_SLOTS:
             QCOMPARE(tick % 5, 0);
     }
 
+    // A status read tells `changed` listeners only what is new: an idle
+    // connection's read (every fifth second) wakes no view.
+    void aStatusReadNotifiesOnlyWhatIsNew_data()
+    {
+        QTest::addColumn<qint64>("moreUplinkBytes");
+        QTest::addColumn<int>("changes");
+        QTest::newRow("nothing new") << qint64(0) << 0;
+        QTest::newRow("traffic moved") << qint64(4096) << 1;
+    }
+
+    void aStatusReadNotifiesOnlyWhatIsNew()
+    {
+        QFETCH(qint64, moreUplinkBytes);
+        QFETCH(int, changes);
+        Rig r({loopbackNode(1, m_listener.serverPort())});
+        r.connect();
+        r.controller.next = r.state->proxyStatus();
+        r.controller.next.uplinkBytes += moreUplinkBytes;
+        QSignalSpy spy(r.state.get(), &AppState::changed);
+        runSync(r.state->syncProxyStatus());
+        QCOMPARE(spy.count(), changes);
+        QCOMPARE(r.state->proxyStatus().uplinkBytes, r.controller.next.uplinkBytes);
+    }
+
     void syncFindsTheCoreStopped_data()
     {
         QTest::addColumn<QString>("errorCode"); // empty: none
