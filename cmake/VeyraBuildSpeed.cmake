@@ -6,6 +6,16 @@
 # and moc files), and Qt Test defines the test folder per executable, so one
 # header cannot be shared by the tests.
 
+# Batches of sources compiled as one: the Qt, QCoro and nlohmann headers are
+# parsed once per batch instead of once per source (the compiled views each
+# include Qt's private QML header). The sanitizer build uses it; the plain
+# build compiles every source alone, so a source that leans on another's
+# includes still fails there.
+if(VEYRA_UNITY_BUILD)
+    set(CMAKE_UNITY_BUILD ON)
+    set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
+endif()
+
 # mold links the many test executables several times faster than ld.bfd.
 find_program(VEYRA_MOLD mold)
 if(VEYRA_MOLD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12.1)

@@ -20,3 +20,10 @@ function(veyra_add_suite)
         set_tests_properties(${ARG_NAME} PROPERTIES COST ${cost})
     endif()
 endfunction()
+
+# veyra_unoptimised_tests(): test programs made in this folder and below are
+# compiled without optimisation. The client's code they link keeps its own
+# flags; a test source compiles in about two thirds of the time.
+macro(veyra_unoptimised_tests)
+    add_compile_options($<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O0>)
+endmacro()

@@ -71,6 +71,7 @@ veyra_forget_moved_build() {
 VEYRA_TREE_OPTIONS=(
     -DVEYRA_BUILD_TESTS=ON -DVEYRA_BUILD_TOOLS=ON -DVEYRA_DEV_OVERRIDES=ON
     -DVEYRA_SANITIZE="${VEYRA_SANITIZE:-OFF}" -DVEYRA_BUILD_BENCH="${VEYRA_BUILD_BENCH:-ON}"
+    -DVEYRA_UNITY_BUILD="${VEYRA_UNITY_BUILD:-OFF}"
 )
 
 # veyra_build <build-dir> [extra cmake arguments...]

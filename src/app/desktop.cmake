@@ -11,6 +11,7 @@ list(APPEND VEYRA_SOURCES
     platform/local_peer.h
     app/tray_icon.h app/tray_icon.cpp
     app/window_geometry.h app/window_geometry.cpp
+    app/window_settings.h app/window_settings.cpp
 )
 if(WIN32)
     list(APPEND VEYRA_SOURCES platform/win/local_peer_win.cpp)

@@ -2,6 +2,7 @@
 
 #include "app/single_instance.h"
 #include "app/tray_icon.h"
+#include "app/window_settings.h"
 #include "state/app_state.h"
 #include "util/detached.h"
 
@@ -15,13 +16,6 @@
 namespace {
 
 const QString _trayNoticeKey = QStringLiteral("tray/closeNoticeShown");
-
-std::unique_ptr<QSettings> _openSettings(const QString &file)
-{
-    if (file.isEmpty())
-        return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orlivo"), QStringLiteral("VeyraVPN"));
-    return std::make_unique<QSettings>(file, QSettings::IniFormat);
-}
 
 } // namespace
 
@@ -122,7 +116,7 @@ bool DesktopSession::eventFilter(QObject *watched, QEvent *event)
         // Keep the connection: the window goes, the client stays in the tray.
         event->ignore();
         m_window->hide();
-        const auto settings = _openSettings(m_options.settingsFile);
+        const auto settings = WindowSettings::open(m_options.settingsFile);
         if (!settings->value(_trayNoticeKey, false).toBool()) {
             settings->setValue(_trayNoticeKey, true);
             m_tray->notify(QStringLiteral("VeyraVPN 仍在运行，连接保持中。点击托盘图标打开窗口，或在托盘菜单中退出。"));

@@ -1,5 +1,7 @@
 #include "app/window_geometry.h"
 
+#include "app/window_settings.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -13,13 +15,6 @@ const QString _maximizedKey = QStringLiteral("window/maximized");
 
 // At least this much of a window must lie on a screen for it to count as there.
 constexpr int _minimumVisible = 48;
-
-std::unique_ptr<QSettings> _openSettings(const QString &file)
-{
-    if (file.isEmpty())
-        return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orlivo"), QStringLiteral("VeyraVPN"));
-    return std::make_unique<QSettings>(file, QSettings::IniFormat);
-}
 
 } // namespace
 
@@ -63,7 +58,7 @@ QRect WindowGeometry::fitToScreens(const QRect &saved, const QList<QRect> &avail
 void WindowGeometry::restoreAndTrack(QWindow *window)
 {
     m_window = window;
-    const auto settings = _openSettings(m_settingsFile);
+    const auto settings = WindowSettings::open(m_settingsFile);
     const QRect saved = settings->value(_geometryKey).toRect();
     m_maximized = settings->value(_maximizedKey, false).toBool();
     if (saved.isValid()) {
@@ -112,7 +107,7 @@ void WindowGeometry::save()
     rememberNormalGeometry();
     if (!m_normalGeometry.isValid())
         return;
-    const auto settings = _openSettings(m_settingsFile);
+    const auto settings = WindowSettings::open(m_settingsFile);
     settings->setValue(_geometryKey, m_normalGeometry);
     settings->setValue(_maximizedKey, m_maximized);
     settings->sync();

@@ -7,14 +7,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const Json &_member(const Json &object, const char *key)
-{
-    static const Json missing;
-    if (!object.is_object())
-        return missing;
-    const auto it = object.find(key);
-    return it == object.end() ? missing : *it;
-}
+using LenientJson::member;
 
 } // namespace
 
@@ -34,23 +27,23 @@ bool InviteData::_asBool(const Json &value)
 InviteData InviteData::fromJson(const Json &json)
 {
     InviteData data;
-    const Json &codes = _member(json, "codes");
+    const Json &codes = member(json, "codes");
     if (codes.is_array() && !codes.empty()) {
-        const Json &code = _member(codes.front(), "code");
+        const Json &code = member(codes.front(), "code");
         if (!code.is_null())
             data.code = LenientJson::textForm(code);
     }
     static const Json emptyObject = Json::object();
-    const Json &statMember = _member(json, "stat");
+    const Json &statMember = member(json, "stat");
     const Json &stat = statMember.is_object() ? statMember : emptyObject;
-    data.commissionCount = AgentStats::_asInt(_member(stat, "commission_count"));
-    data.commissionBalance = AgentStats::_asInt(_member(stat, "commission_balance"));
-    const Json &url = _member(stat, "default_invite_url");
+    data.commissionCount = AgentStats::_asInt(member(stat, "commission_count"));
+    data.commissionBalance = AgentStats::_asInt(member(stat, "commission_balance"));
+    const Json &url = member(stat, "default_invite_url");
     if (!url.is_null())
         data.defaultInviteUrl = LenientJson::textForm(url);
-    data.affStatus = AgentStats::_asInt(_member(stat, "aff_status"));
+    data.affStatus = AgentStats::_asInt(member(stat, "aff_status"));
     data.affApplyRequired = stat.contains("aff_apply_required") ? _asBool(stat.at("aff_apply_required")) : true;
-    data.agentLevel = AgentStats::_asInt(_member(stat, "agent_level"));
+    data.agentLevel = AgentStats::_asInt(member(stat, "agent_level"));
     return data;
 }
 

@@ -27,6 +27,15 @@ std::optional<std::string> _unsignedPlus(const QString &text)
 
 } // namespace
 
+const nlohmann::ordered_json &member(const nlohmann::ordered_json &object, std::string_view key)
+{
+    static const nlohmann::ordered_json missing;
+    if (!object.is_object())
+        return missing;
+    const auto it = object.find(std::string(key));
+    return it == object.end() ? missing : *it;
+}
+
 QString textForm(const nlohmann::ordered_json &value)
 {
     if (value.is_null() || value.is_discarded())

@@ -4,10 +4,15 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string_view>
 
 // Building blocks for reading panel JSON leniently: a missing or mistyped
 // member never fails a model, the caller picks its own fallback.
 namespace LenientJson {
+
+// The object's member of that name; null when it is missing or the value is
+// not an object.
+const nlohmann::ordered_json &member(const nlohmann::ordered_json &object, std::string_view key);
 
 // The value as text: a string as it is, a number in JSON notation ("12",
 // "12.5"), a boolean as "true"/"false", a list or object as compact JSON;

@@ -5,12 +5,8 @@
 
 PaymentMethod PaymentMethod::fromJson(const nlohmann::ordered_json &record)
 {
-    static const nlohmann::ordered_json missing;
     const auto member = [&record](const char *key) -> const nlohmann::ordered_json & {
-        if (!record.is_object())
-            return missing;
-        const auto it = record.find(key);
-        return it == record.end() ? missing : *it;
+        return LenientJson::member(record, key);
     };
     PaymentMethod method;
     method.id = AgentStats::_asInt(member("id"));

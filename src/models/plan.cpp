@@ -7,14 +7,7 @@
 
 namespace {
 
-const nlohmann::ordered_json &member(const nlohmann::ordered_json &record, const char *key)
-{
-    static const nlohmann::ordered_json missing;
-    if (!record.is_object())
-        return missing;
-    const auto it = record.find(key);
-    return it == record.end() ? missing : *it;
-}
+using LenientJson::member;
 
 } // namespace
 

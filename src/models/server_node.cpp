@@ -15,14 +15,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const Json &_member(const Json &object, std::string_view key)
-{
-    static const Json missing;
-    if (!object.is_object())
-        return missing;
-    const auto it = object.find(std::string(key));
-    return it == object.end() ? missing : *it;
-}
+using LenientJson::member;
 
 QString _stringOf(const Json &value)
 {
@@ -103,28 +96,28 @@ ServerNode ServerNode::fromJson(const Json &json)
     if (json.is_object())
         node.raw = json;
 
-    node.id = _clampToInt(AgentStats::_asInt(_member(json, "id")));
+    node.id = _clampToInt(AgentStats::_asInt(member(json, "id")));
 
-    const QString receivedName = LenientJson::textForm(_member(json, "name"));
+    const QString receivedName = LenientJson::textForm(member(json, "name"));
     node.name = receivedName.isEmpty() ? kUnnamed : receivedName;
-    node.host = LenientJson::textForm(_member(json, "host"));
+    node.host = LenientJson::textForm(member(json, "host"));
 
-    qint64 port = AgentStats::_asInt(_member(json, "server_port"));
+    qint64 port = AgentStats::_asInt(member(json, "server_port"));
     if (port == 0)
-        port = AgentStats::_asInt(_member(json, "port"));
+        port = AgentStats::_asInt(member(json, "port"));
     node.port = _clampToInt(port);
 
-    node.type = LenientJson::textForm(_member(json, "type"));
+    node.type = LenientJson::textForm(member(json, "type"));
     node.region = NodeInference::regionFromName(receivedName);
     node.iso = NodeInference::isoFromName(receivedName);
 
-    node.loadScore = _asNullableDouble(_member(json, "load_score"));
-    node.loadPercent = _asNullableInt(_member(json, "load_percent"));
-    node.health = _asNullableString(_member(json, "health"));
-    node.metricsUpdatedAt = _asNullableInt(_member(json, "metrics_updated_at"));
-    node.activeUsers = _asNullableInt(_member(json, "active_users"));
-    node.activeConnections = _asNullableInt(_member(json, "active_connections"));
-    node.coreAlive = _asNullableBool(_member(json, "core_alive"));
+    node.loadScore = _asNullableDouble(member(json, "load_score"));
+    node.loadPercent = _asNullableInt(member(json, "load_percent"));
+    node.health = _asNullableString(member(json, "health"));
+    node.metricsUpdatedAt = _asNullableInt(member(json, "metrics_updated_at"));
+    node.activeUsers = _asNullableInt(member(json, "active_users"));
+    node.activeConnections = _asNullableInt(member(json, "active_connections"));
+    node.coreAlive = _asNullableBool(member(json, "core_alive"));
     return node;
 }
 
@@ -211,7 +204,7 @@ std::size_t ServerNode::renderSignature() const
 std::optional<QString> ServerNode::stringFromMap(const Json &map, std::initializer_list<std::string_view> keys)
 {
     for (const std::string_view key : keys) {
-        const Json &value = _member(map, key);
+        const Json &value = member(map, key);
         if (value.is_null())
             continue;
         const QString text = LenientJson::textForm(value).trimmed();
@@ -229,7 +222,7 @@ std::optional<QString> ServerNode::stringValue(std::initializer_list<std::string
 std::optional<qint64> ServerNode::intValue(std::initializer_list<std::string_view> keys) const
 {
     for (const std::string_view key : keys) {
-        const Json &value = _member(raw, key);
+        const Json &value = member(raw, key);
         const std::optional<qint64> number = value.is_string() ? LenientJson::parseInteger(_stringOf(value))
                                                                : LenientJson::numberToInteger(value);
         if (number)
@@ -241,7 +234,7 @@ std::optional<qint64> ServerNode::intValue(std::initializer_list<std::string_vie
 std::optional<Json> ServerNode::mapValue(std::initializer_list<std::string_view> keys) const
 {
     for (const std::string_view key : keys) {
-        const Json &value = _member(raw, key);
+        const Json &value = member(raw, key);
         if (value.is_object())
             return value;
     }

@@ -9,14 +9,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const Json &_member(const Json &object, const char *key)
-{
-    static const Json missing;
-    if (!object.is_object())
-        return missing;
-    const auto it = object.find(key);
-    return it == object.end() ? missing : *it;
-}
+using LenientJson::member;
 
 } // namespace
 
@@ -28,24 +21,24 @@ std::optional<qint64> TicketItem::_numberOrNone(const Json &value)
 TicketMessage TicketMessage::fromJson(const Json &json)
 {
     TicketMessage message;
-    message.message = LenientJson::textForm(_member(json, "message"));
-    const Json &isMe = _member(json, "is_me");
+    message.message = LenientJson::textForm(member(json, "message"));
+    const Json &isMe = member(json, "is_me");
     message.isMe = isMe.is_boolean() && isMe.get<bool>();
-    message.createdAt = TicketItem::_numberOrNone(_member(json, "created_at"));
+    message.createdAt = TicketItem::_numberOrNone(member(json, "created_at"));
     return message;
 }
 
 TicketItem TicketItem::fromJson(const Json &json)
 {
     TicketItem ticket;
-    ticket.id = AgentStats::_asInt(_member(json, "id"));
-    const Json &subject = _member(json, "subject");
+    ticket.id = AgentStats::_asInt(member(json, "id"));
+    const Json &subject = member(json, "subject");
     ticket.subject = subject.is_null() ? QStringLiteral("工单") : LenientJson::textForm(subject);
     // Statuses are small codes; anything beyond int is simply unknown.
-    const qint64 status = AgentStats::_asInt(_member(json, "status"));
+    const qint64 status = AgentStats::_asInt(member(json, "status"));
     ticket.status = status < std::numeric_limits<int>::min() || status > std::numeric_limits<int>::max() ? -1 : int(status);
-    ticket.createdAt = _numberOrNone(_member(json, "created_at"));
-    const Json &messages = _member(json, "message");
+    ticket.createdAt = _numberOrNone(member(json, "created_at"));
+    const Json &messages = member(json, "message");
     if (messages.is_array()) {
         for (const Json &element : messages) {
             if (element.is_object())

@@ -11,14 +11,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const Json &member(const Json &object, const char *key)
-{
-    static const Json missing;
-    if (!object.is_object())
-        return missing;
-    const auto it = object.find(key);
-    return it == object.end() ? missing : *it;
-}
+using LenientJson::member;
 
 // The subscription's value, else the account's, as text; "" when both are absent or null.
 QString preferredText(const Json &subscribe, const Json &info, const char *key)

@@ -5,15 +5,6 @@
 
 #include <QHash>
 
-namespace {
-
-size_t combine(size_t seed, size_t value)
-{
-    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-
-} // namespace
-
 NodesScreenSnapshot NodesScreenSnapshot::from(const AppState &state)
 {
     NodesScreenSnapshot snapshot;
@@ -22,15 +13,15 @@ NodesScreenSnapshot NodesScreenSnapshot::from(const AppState &state)
     snapshot.selectedNodeId = state.selectedNodeIdText();
     snapshot.connected = state.connected();
     size_t signature = std::hash<const void *>()(snapshot.nodes.data());
-    signature = combine(signature, qHash(snapshot.selectedNodeId));
-    signature = combine(signature, snapshot.connected ? 1 : 0);
+    signature = qHashMulti(signature, qHash(snapshot.selectedNodeId));
+    signature = qHashMulti(signature, snapshot.connected ? 1 : 0);
     if (const NodeList *list = snapshot.nodes.data()) {
         for (const auto &node : *list) {
-            signature = combine(signature, qHash(node->idStr()));
-            signature = combine(signature, qHash(node->region));
-            signature = combine(signature, qHash(node->iso));
-            signature = combine(signature, qHash(node->name));
-            signature = combine(signature, node->renderSignature());
+            signature = qHashMulti(signature, qHash(node->idStr()));
+            signature = qHashMulti(signature, qHash(node->region));
+            signature = qHashMulti(signature, qHash(node->iso));
+            signature = qHashMulti(signature, qHash(node->name));
+            signature = qHashMulti(signature, node->renderSignature());
         }
     }
     snapshot.signature = signature;

@@ -7,24 +7,19 @@
 
 namespace {
 
-size_t combine(size_t seed, size_t value)
-{
-    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-
 size_t plansSignature(const PlanList *plans)
 {
     size_t signature = 0;
     if (!plans)
         return signature;
     for (const Plan &plan : *plans) {
-        signature = combine(signature, qHash(plan.id));
-        signature = combine(signature, qHash(plan.name));
+        signature = qHashMulti(signature, qHash(plan.id));
+        signature = qHashMulti(signature, qHash(plan.name));
         size_t prices = 0;
         for (const qint64 cents : plan.pricesCents)
-            prices = combine(prices, qHash(cents));
-        signature = combine(signature, prices);
-        signature = combine(signature, plan.recommended ? 1 : 0);
+            prices = qHashMulti(prices, qHash(cents));
+        signature = qHashMulti(signature, prices);
+        signature = qHashMulti(signature, plan.recommended ? 1 : 0);
     }
     return signature;
 }
@@ -46,14 +41,14 @@ SubscriptionSnapshot SubscriptionSnapshot::from(const AppState &state)
 
     size_t cycles = 0;
     for (const BillingCycle cycle : snapshot.cycles)
-        cycles = combine(cycles, size_t(cycle));
-    size_t signature = combine(0, size_t(snapshot.cycle));
-    signature = combine(signature, qHash(snapshot.selectedPlanId));
-    signature = combine(signature, qHash(snapshot.planName));
-    signature = combine(signature, snapshot.subscribed ? 1 : 0);
-    signature = combine(signature, std::hash<const void *>()(snapshot.plans.data()));
-    signature = combine(signature, cycles);
-    snapshot.signature = combine(signature, plansSignature(snapshot.plans.data()));
+        cycles = qHashMulti(cycles, size_t(cycle));
+    size_t signature = qHashMulti(0, size_t(snapshot.cycle));
+    signature = qHashMulti(signature, qHash(snapshot.selectedPlanId));
+    signature = qHashMulti(signature, qHash(snapshot.planName));
+    signature = qHashMulti(signature, snapshot.subscribed ? 1 : 0);
+    signature = qHashMulti(signature, std::hash<const void *>()(snapshot.plans.data()));
+    signature = qHashMulti(signature, cycles);
+    snapshot.signature = qHashMulti(signature, plansSignature(snapshot.plans.data()));
     return snapshot;
 }
 

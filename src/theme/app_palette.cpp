@@ -2,11 +2,6 @@
 
 namespace {
 
-QColor argb(quint32 value)
-{
-    return QColor::fromRgba(value);
-}
-
 const AppPalette &defaultLight()
 {
     static const AppPalette palette{

@@ -7,6 +7,17 @@
 
 enum class Brightness { light, dark };
 
+inline Brightness brightnessOf(bool dark)
+{
+    return dark ? Brightness::dark : Brightness::light;
+}
+
+// A colour written as 0xAARRGGBB.
+inline QColor argb(quint32 value)
+{
+    return QColor::fromRgba(value);
+}
+
 // Palette colours that other data refers to by their role (the profile menu's icons).
 enum class PaletteRole { primary, secondary, primaryTint, secondaryTint };
 

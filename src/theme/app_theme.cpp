@@ -12,14 +12,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-QColor argb(quint32 value)
-{
-    return QColor::fromRgba(value);
-}
-
-} // namespace
 
 double relativeLuminance(const QColor &color)
 {
@@ -166,13 +158,6 @@ void AppTheme::retarget()
     m_animation.stop();
     m_animation.start();
 }
-
-namespace {
-Brightness brightnessOf(bool dark)
-{
-    return dark ? Brightness::dark : Brightness::light;
-}
-} // namespace
 
 QColor AppTheme::latencyColor(int ms, bool dark)
 {

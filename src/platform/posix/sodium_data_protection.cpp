@@ -120,7 +120,7 @@ bool _syncFolder(const QString &folder)
 
 // A creation killed before its link or its clean-up leaves "state.key.XXXXXX".
 // Called while holding the folder, when no other creation can be under way.
-void _removeLeftoverTemporaries(const QString &folder)
+void _removeLeftoverKeyTemporaries(const QString &folder)
 {
     static const QRegularExpression leftover(QStringLiteral("^state\\.key\\.[A-Za-z0-9]{6}$"));
     QDir dir(folder);
@@ -187,7 +187,7 @@ struct SecretSealer::State
             return false;
         const QString path = folder + QLatin1Char('/') + _kKeyName;
         if (prepare)
-            _removeLeftoverTemporaries(folder);
+            _removeLeftoverKeyTemporaries(folder);
         _ReadKey found = _readKey(path);
         if (found.state == _KeyFile::found) {
             key = found.key;

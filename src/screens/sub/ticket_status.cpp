@@ -2,15 +2,6 @@
 
 #include "theme/app_colors.h"
 
-namespace {
-
-Brightness brightnessOf(bool dark)
-{
-    return dark ? Brightness::dark : Brightness::light;
-}
-
-} // namespace
-
 QString TicketStatus::label(int status)
 {
     switch (status) {

@@ -1,11 +1,12 @@
 #include "catalogue.h"
+#include "sim_clock.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 
 namespace {
 
-constexpr qint64 kDay = 24 * 3600;
+using SimClock::kDay;
 
 // Stable, realistic-looking REALITY key material per node.
 QString publicKeyFor(qint64 nodeId)

@@ -1,13 +1,14 @@
 #include "demo_account.h"
 
 #include "account_store.h"
+#include "sim_clock.h"
 
 #include <QDateTime>
 
 namespace {
 
-constexpr qint64 kDay = 24 * 3600;
-constexpr qint64 kGiB = qint64(1) << 30;
+using SimClock::kDay;
+using SimClock::kGiB;
 
 void seedHistory(AccountStore &store, const Account &account, qint64 now)
 {

@@ -2,6 +2,7 @@
 
 #include "account_store.h"
 #include "catalogue.h"
+#include "sim_clock.h"
 #include "web_pages.h"
 
 #include <QDateTime>
@@ -12,16 +13,13 @@
 
 namespace {
 
-constexpr qint64 kGiB = qint64(1) << 30;
+using SimClock::kGiB;
 constexpr qint64 kCommissionPercent = 10;
 // The one coupon the simulator knows: 10 % off.
 const QString kCouponCode = QStringLiteral("VEYRA10");
 constexpr qint64 kCouponPercent = 10;
 
-qint64 now()
-{
-    return QDateTime::currentSecsSinceEpoch();
-}
+using SimClock::now;
 
 } // namespace
 

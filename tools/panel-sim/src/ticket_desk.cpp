@@ -1,6 +1,7 @@
 #include "ticket_desk.h"
 
 #include "account_store.h"
+#include "sim_clock.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -23,10 +24,7 @@ const QStringList &cannedAnswers()
     return answers;
 }
 
-qint64 now()
-{
-    return QDateTime::currentSecsSinceEpoch();
-}
+using SimClock::now;
 
 QJsonObject summaryJson(const Ticket &ticket)
 {
