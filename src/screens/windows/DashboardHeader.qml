@@ -79,10 +79,19 @@ RowLayout {
             Accessible.role: failed ? Accessible.AlertMessage : Accessible.StaticText
             Accessible.name: fullText
 
-            HoverHandler { id: noteHover }
-            PlainToolTip {
-                visible: note.failed && noteHover.hovered
-                text: note.fullText
+            // The whole failure on hover. Only a failure listens for the
+            // pointer: while it is over the window, every frame asks each
+            // listener whether it is hovered.
+            Loader {
+                anchors.fill: parent
+                active: note.failed
+                sourceComponent: Item {
+                    HoverHandler { id: noteHover }
+                    PlainToolTip {
+                        visible: noteHover.hovered
+                        text: note.fullText
+                    }
+                }
             }
         }
         ReconnectButton {
