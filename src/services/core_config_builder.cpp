@@ -21,7 +21,7 @@ std::optional<QString> _stringFromMap(const Json &map, std::initializer_list<std
     return ServerNode::stringFromMap(map, keys);
 }
 
-std::optional<QString> _firstNonEmpty(std::initializer_list<std::optional<QString>> candidates)
+std::optional<QString> _firstNonBlank(std::initializer_list<std::optional<QString>> candidates)
 {
     for (const std::optional<QString> &candidate : candidates) {
         if (!candidate)
@@ -75,12 +75,12 @@ CoreOutboundFields _resolveVlessFields(const ServerNode &node, const std::option
 
     CoreOutboundFields fields;
     const std::optional<QString> userId =
-        _firstNonEmpty({userUuid, node.stringValue({"uuid", "user_uuid", "userId", "user_id"})});
+        _firstNonBlank({userUuid, node.stringValue({"uuid", "user_uuid", "userId", "user_id"})});
     if (!userId)
         throw CoreConfigException(QStringLiteral("Missing user UUID for VLESS core config"));
     fields.userId = *userId;
 
-    const std::optional<QString> address = _firstNonEmpty({node.host, node.stringValue({"host", "address", "server"})});
+    const std::optional<QString> address = _firstNonBlank({node.host, node.stringValue({"host", "address", "server"})});
     if (!address)
         throw CoreConfigException(QStringLiteral("Missing node host for VLESS core config"));
     fields.address = *address;
@@ -111,7 +111,7 @@ CoreOutboundFields _resolveVlessFields(const ServerNode &node, const std::option
     fields.publicKey = *publicKey;
 
     fields.shortId = _stringFromMap(security, {"shortId", "short_id"}).value_or(QString());
-    fields.serverName = *_firstNonEmpty({
+    fields.serverName = *_firstNonBlank({
         node.stringValue({"server_name", "serverName", "sni"}),
         _stringFromMap(security, {"serverName", "server_name", "sni"}),
         address,
