@@ -32,7 +32,7 @@ const nlohmann::ordered_json &member(const nlohmann::ordered_json &object, std::
     static const nlohmann::ordered_json missing;
     if (!object.is_object())
         return missing;
-    const auto it = object.find(std::string(key));
+    const auto it = object.find(key);
     return it == object.end() ? missing : *it;
 }
 
