@@ -2,9 +2,9 @@
 
 #include "platform/device_identity.h"
 #include "storage/storage_error.h"
+#include "util/next_emission.h"
 #include "util/timeout.h"
 
-#include <QCoroSignal>
 #include <QDebug>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -93,7 +93,7 @@ QCoro::Task<> TokenStore::load()
         }(this, pending);
     }
     if (!pending->finished)
-        co_await qCoro(pending.get(), &PendingLoad::settled);
+        co_await nextEmission(pending.get(), &PendingLoad::settled);
     if (pending->error)
         std::rethrow_exception(pending->error);
 }

@@ -1,6 +1,7 @@
 #include "app/network_ready.h"
 
-#include <QCoroSignal>
+#include "util/next_emission.h"
+
 #include <QNetworkInformation>
 #include <QPointer>
 
@@ -12,7 +13,7 @@ QCoro::Task<> wait()
         co_return;
     QPointer<QNetworkInformation> info = QNetworkInformation::instance();
     while (info && info->reachability() == QNetworkInformation::Reachability::Disconnected)
-        co_await qCoro(info.data(), &QNetworkInformation::reachabilityChanged);
+        co_await nextEmission(info.data(), &QNetworkInformation::reachabilityChanged);
 }
 
 } // namespace NetworkReady

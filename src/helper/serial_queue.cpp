@@ -1,6 +1,6 @@
 #include "helper/serial_queue.h"
 
-#include <QCoroSignal>
+#include "util/next_emission.h"
 
 SerialQueue::Turn &SerialQueue::Turn::operator=(Turn &&other) noexcept
 {
@@ -38,5 +38,5 @@ void SerialQueue::Done::markDone()
 QCoro::Task<> SerialQueue::Done::wait()
 {
     if (!m_done)
-        co_await qCoro(this, &Done::done);
+        co_await nextEmission(this, &Done::done);
 }

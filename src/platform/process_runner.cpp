@@ -1,14 +1,17 @@
 #include "platform/process_runner.h"
 
-#include <QCoroSignal>
+#include "util/next_emission.h"
+
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
 namespace {
 
-// Turns "started" and "failed to start" into one signal a coroutine can await.
-class _LaunchSettled : public QObject
+// Turns several outcomes ("started" or "failed to start"; "finished", gone
+// or out of time) into one signal a coroutine can await.
+class _Settled : public QObject
 {
     Q_OBJECT
 Q_SIGNALS:
@@ -32,8 +35,8 @@ QProcessEnvironment environmentWith(const QMap<QString, QString> &added)
 
 QCoro::Task<bool> startProcess(QProcess *process)
 {
-    _LaunchSettled launch;
-    QObject::connect(process, &QProcess::started, &launch, &_LaunchSettled::settled);
+    _Settled launch;
+    QObject::connect(process, &QProcess::started, &launch, &_Settled::settled);
     QObject::connect(process, &QProcess::errorOccurred, &launch, [&launch](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             Q_EMIT launch.settled();
@@ -42,7 +45,7 @@ QCoro::Task<bool> startProcess(QProcess *process)
     // Starting is asynchronous; it ends in Running, or in NotRunning either
     // because the start failed or because the program already finished.
     if (process->state() == QProcess::Starting)
-        co_await qCoro(&launch, &_LaunchSettled::settled);
+        co_await nextEmission(&launch, &_Settled::settled);
     co_return !(process->state() == QProcess::NotRunning && process->error() == QProcess::FailedToStart);
 }
 
@@ -51,8 +54,17 @@ QCoro::Task<bool> waitForProcessExit(QProcess *process, std::optional<std::chron
     if (process->state() == QProcess::NotRunning)
         co_return true;
     QPointer<QProcess> guard(process);
-    const auto finished = co_await qCoro(process, &QProcess::finished, limit.value_or(std::chrono::milliseconds(-1)));
-    co_return finished.has_value() || !guard || guard->state() == QProcess::NotRunning;
+    _Settled settled;
+    QObject::connect(process, &QProcess::finished, &settled, &_Settled::settled);
+    QObject::connect(process, &QObject::destroyed, &settled, &_Settled::settled);
+    QTimer timer;
+    if (limit) {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &settled, &_Settled::settled);
+        timer.start(*limit);
+    }
+    co_await nextEmission(&settled, &_Settled::settled);
+    co_return !guard || guard->state() == QProcess::NotRunning;
 }
 
 int reportedExitCode(int exitCode, QProcess::ExitStatus status)

@@ -6,9 +6,9 @@
 #include "platform/tun_privilege.h"
 #include "services/core_metrics.h"
 #include "services/release_manifest.h"
+#include "util/next_emission.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QDir>
 #include <QFile>
@@ -41,7 +41,7 @@ public:
     QCoro::Task<> wait()
     {
         if (!m_done)
-            co_await qCoro(this, &CoreOperationDone::done);
+            co_await nextEmission(this, &CoreOperationDone::done);
     }
 
 Q_SIGNALS:

@@ -7,8 +7,8 @@
 #include "state/switch_preference.h"
 #include "state/text_preference.h"
 #include "util/detached.h"
+#include "util/next_emission.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 #include <algorithm>
 
@@ -103,7 +103,7 @@ QCoro::Task<> AppState::connectAtStart(std::function<QCoro::Task<>()> networkRea
     if (!m_nodes.data() && !m_nodes.isLoading())
         co_await loadNodes();
     while (self && m_nodes.isLoading())
-        co_await qCoro(this, &AppState::nodesReplaced);
+        co_await nextEmission(this, &AppState::nodesReplaced);
     if (gaveWay())
         co_return;
     const NodeList *list = m_nodes.data();

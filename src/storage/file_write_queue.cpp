@@ -1,6 +1,7 @@
 #include "storage/file_write_queue.h"
 
-#include <QCoroSignal>
+#include "util/next_emission.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -27,7 +28,7 @@ QCoro::Task<FileWriteQueue::Turn> FileWriteQueue::enter(const QString &file)
     // Wake-ups are queued, so every waiter looks again; the first one in wins.
     while (lane->busy) {
         ++lane->waiting;
-        co_await qCoro(lane.get(), &Lane::released);
+        co_await nextEmission(lane.get(), &Lane::released);
         --lane->waiting;
     }
     lane->busy = true;

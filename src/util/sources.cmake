@@ -4,5 +4,5 @@ list(APPEND VEYRA_SOURCES
     util/external_links.h util/external_links.cpp
     util/format.h util/format.cpp
 )
-# Time limits on awaited work (the state file uses them too).
-list(APPEND VEYRA_STORE_SOURCES util/timeout.h)
+# Time limits on awaited work and waiting for a signal (the state file uses them too).
+list(APPEND VEYRA_STORE_SOURCES util/timeout.h util/next_emission.h)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QCoroSignal>
+#include "util/next_emission.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QTimer>
@@ -63,7 +64,7 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit)
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, &race->notifier, &TimeoutDetail::Settled::settled);
         timer.start(limit);
-        co_await qCoro(&race->notifier, &TimeoutDetail::Settled::settled);
+        co_await nextEmission(&race->notifier, &TimeoutDetail::Settled::settled);
     }
     if (!race->finished)
         throw TimeoutError();

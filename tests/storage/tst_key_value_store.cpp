@@ -354,6 +354,30 @@ private Q_SLOTS:
         runSync(std::move(second));
     }
 
+    // A turn taken and dropped between a release and the waiter's wake-up:
+    // two releases reach the waiter before it runs, and it wakes once.
+    void writeQueueWakesAWaiterOnceForTwoReleases()
+    {
+        auto first = runSync(FileWriteQueue::enter(m_file));
+        int turns = 0;
+        auto second = [](QString file, int &turns) -> QCoro::Task<> {
+            const auto turn = co_await FileWriteQueue::enter(file);
+            ++turns;
+        }(m_file, turns);
+        QCoreApplication::processEvents();
+        QCOMPARE(FileWriteQueue::waiting(m_file), 1);
+
+        { const auto released = std::move(first); }
+        // The lane is free until the waiter runs: a newcomer goes in and out
+        // without the event loop running in between.
+        { const auto passing = FileWriteQueue::enter(m_file); }
+        QTRY_COMPARE(turns, 1);
+        runSync(std::move(second));
+        QTest::qWait(20);
+        QCOMPARE(FileWriteQueue::waiting(m_file), 0);
+        const auto later = runSync(FileWriteQueue::enter(m_file));
+    }
+
     void writeReplacesTheFileInsteadOfRewritingIt()
     {
         WindowsFileKeyValueStore store(m_file);

@@ -2,9 +2,9 @@
 
 #include "services/core_config_builder.h"
 #include "util/json_nesting.h"
+#include "util/next_emission.h"
 
 #include <QCoroLocalSocket>
-#include <QCoroSignal>
 #include <QDebug>
 #include <QPointer>
 
@@ -175,7 +175,7 @@ QCoro::Task<> HelperProxyController::_connect()
     QPointer<HelperProxyController> self(this);
     // One attempt at a time: a second caller waits for the first.
     while (m_connecting) {
-        co_await qCoro(this, &HelperProxyController::connectAttemptDone);
+        co_await nextEmission(this, &HelperProxyController::connectAttemptDone);
         if (!self)
             throw _controllerGone();
     }
@@ -216,7 +216,7 @@ QCoro::Task<Json> HelperProxyController::_request(Json request)
     while (!m_answers.contains(id)) {
         if (connection != m_connection || !m_socket || m_socket->state() != QLocalSocket::ConnectedState)
             throw _lostConnection();
-        co_await qCoro(this, &HelperProxyController::answered);
+        co_await nextEmission(this, &HelperProxyController::answered);
         if (!self)
             throw _controllerGone();
     }
