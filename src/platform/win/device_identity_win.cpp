@@ -1,10 +1,9 @@
 #include "platform/device_identity.h"
 
 #include "platform/device_id_parsing.h"
+#include "platform/process_runner.h"
 
-#include <QCoroProcess>
 #include <QDir>
-#include <QProcess>
 
 #include <chrono>
 
@@ -23,25 +22,23 @@ QString _regExecutable()
 
 QCoro::Task<std::optional<QString>> _windowsMachineGuid()
 {
-    QProcess process;
-    process.setProgram(_regExecutable());
-    process.setArguments({QStringLiteral("query"), QStringLiteral("HKLM\\SOFTWARE\\Microsoft\\Cryptography"),
-                          QStringLiteral("/v"), QStringLiteral("MachineGuid")});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-
-    const auto started = std::chrono::steady_clock::now();
-    if (!co_await qCoro(process).start(QIODevice::ReadOnly, _regLimit))
-        co_return std::nullopt;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(_regLimit - (std::chrono::steady_clock::now() - started));
-    if (left.count() <= 0 || !co_await qCoro(process).waitForFinished(left)) {
-        process.kill();
-        co_await qCoro(process).waitForFinished(std::chrono::milliseconds(1000));
-        co_return std::nullopt;
+    ProcessOptions options;
+    options.timeout = _regLimit;
+    options.decodeOutput = [](const QByteArray &bytes) { return QString::fromLocal8Bit(bytes); };
+    options.prepare = [](QProcess &process) { process.setStandardInputFile(QProcess::nullDevice()); };
+    // Built outside the co_await: GCC 12 cannot keep QStringLiteral
+    // temporaries of a coroutine's co_await expression.
+    const QStringList arguments{QStringLiteral("query"), QStringLiteral("HKLM\\SOFTWARE\\Microsoft\\Cryptography"),
+                                QStringLiteral("/v"), QStringLiteral("MachineGuid")};
+    std::optional<ProcessResult> result;
+    try {
+        result = co_await runProcess(_regExecutable(), arguments, options);
+    } catch (const ProcessStartError &) {
+    } catch (const ProcessTimeoutError &) {
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!result || result->exitCode != 0)
         co_return std::nullopt;
-    co_return DeviceIdParsing::machineGuidFromRegOutput(QString::fromLocal8Bit(process.readAllStandardOutput()));
+    co_return DeviceIdParsing::machineGuidFromRegOutput(result->standardOutput);
 }
 
 } // namespace
