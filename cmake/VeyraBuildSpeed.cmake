@@ -9,8 +9,9 @@
 # Batches of sources compiled as one: the Qt, QCoro and nlohmann headers are
 # parsed once per batch instead of once per source (the compiled views each
 # include Qt's private QML header). The sanitizer build uses it; the plain
-# build compiles every source alone, so a source that leans on another's
-# includes still fails there.
+# build batches only the compiled views (src/CMakeLists.txt) and compiles
+# every source of ours alone, so a source that leans on another's includes
+# still fails there.
 if(VEYRA_UNITY_BUILD)
     set(CMAKE_UNITY_BUILD ON)
     set(CMAKE_UNITY_BUILD_BATCH_SIZE 16)
