@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -33,6 +34,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <functional>
 
 using namespace DashboardFixture;
 
@@ -93,6 +95,33 @@ void measure(QCoreApplication &app, QQuickWindow &window, int settleMs, int seco
             app.quit();
         });
     });
+}
+
+// With VEYRA_BENCH_CENSUS set: the drawn items (visible, with contents) by
+// type, and how many of them lie outside the window. The software renderer
+// walks every one of them at every frame.
+void printCensus(QQuickWindow &window)
+{
+    QMap<QString, int> byType;
+    int total = 0;
+    int outside = 0;
+    const QRectF shown(QPointF(0, 0), window.size());
+    std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+        if (!item->isVisible() || item->opacity() <= 0)
+            return;
+        if (item->flags() & QQuickItem::ItemHasContents) {
+            ++total;
+            ++byType[QString::fromLatin1(item->metaObject()->className()).section(QLatin1Char('_'), 0, 0)];
+            if (!item->mapRectToScene(item->boundingRect()).intersects(shown))
+                ++outside;
+        }
+        for (QQuickItem *child : item->childItems())
+            visit(child);
+    };
+    visit(window.contentItem());
+    fprintf(stderr, "census: %d drawn items, %d outside the window\n", total, outside);
+    for (auto it = byType.cbegin(); it != byType.cend(); ++it)
+        fprintf(stderr, "census: %4d %s\n", it.value(), qPrintable(it.key()));
 }
 
 int runFloor(int argc, char *argv[], int seconds)
@@ -188,6 +217,8 @@ int runDashboard(int argc, char *argv[], int seconds)
     // As the client: the heap is given back once the views have settled.
     HeapRelease heapRelease(engine);
     heapRelease.schedule();
+    if (qEnvironmentVariableIsSet("VEYRA_BENCH_CENSUS"))
+        QTimer::singleShot(4000, &app, [&window] { printCensus(window); });
     measure(app, window, 5000, seconds, decision, [&] {
         const auto *list = client.state.nodes().data();
         return QStringLiteral("nodes=%1,connected=%2").arg(list ? int(list->size()) : 0).arg(client.state.connected() ? "yes" : "no");

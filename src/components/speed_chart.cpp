@@ -62,13 +62,25 @@ void SpeedChart::setGridColor(const QColor &color)
     Q_EMIT colorsChanged();
 }
 
+void SpeedChart::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemVisibleHasChanged && value.boolValue)
+        follow();
+}
+
 void SpeedChart::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size()) {
-        rebuild();
-        update(); // the grid moved even where the lines did not
+    if (newGeometry.size() == oldGeometry.size())
+        return;
+    if (!isVisible()) {
+        m_built = false; // built for the old size: built again once shown
+        m_shownRevision = ~quint64(0);
+        return;
     }
+    rebuild();
+    update(); // the grid moved even where the lines did not
 }
 
 // The state notifies for every change; only a changed history (the lines'
@@ -76,6 +88,12 @@ void SpeedChart::geometryChange(const QRectF &newGeometry, const QRectF &oldGeom
 // connection that carries nothing keeps a history of zeros.
 void SpeedChart::follow()
 {
+    // A hidden chart (disconnected, or its panel hidden) builds nothing; it
+    // catches up once it is shown again.
+    if (!isVisible()) {
+        m_shownRevision = ~quint64(0);
+        return;
+    }
     const TrafficMeter *meter = m_state ? &m_state->trafficMeter() : nullptr;
     const quint64 revision = meter ? meter->revision() : 0;
     if (revision == m_shownRevision)

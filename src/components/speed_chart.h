@@ -11,8 +11,8 @@
 class AppState;
 
 // The last minute of upload and download speed: one path per direction,
-// built when the history of speeds changes (once a second while connected
-// and carrying data) and painted only when a line moved by a pixel (an idle
+// built when the history of speeds changes (once a second while connected,
+// carrying data and shown) and painted only when a line moved by a pixel (an idle
 // connection's flat line is built and painted once). A painted item, because the
 // software renderer draws no custom geometry nodes; opaque on its fill colour
 // (the card's), so that a repaint blends nothing and redraws nothing under it.
@@ -52,6 +52,7 @@ Q_SIGNALS:
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
     void follow();

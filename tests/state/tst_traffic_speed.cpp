@@ -232,6 +232,53 @@ private Q_SLOTS:
         runSync(client.state.syncProxyStatus());
         QTRY_VERIFY(chart.repaintCount() > repaints);
     }
+
+    // A hidden chart (its panel hidden, or disconnected) builds nothing while
+    // data comes in; shown again, it draws the newest minute at its new size.
+    void aHiddenChartBuildsOnlyOnceShown()
+    {
+        Client client({node(1, QStringLiteral("香港 01"), QStringLiteral("香港"), 1)});
+        QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+        client.state.setClock([&] { return now; });
+        client.controller.now = [&] { return now; };
+        client.state.setTickInterval(std::chrono::milliseconds(1));
+        client.state.setProxyMode(AppState::kDirectMode);
+        runSync(client.state.loadNodes());
+        runSync(client.state.setConnected(true));
+
+        QQuickItem panel;
+        SpeedChart chart(&panel);
+        chart.setSize(QSizeF(300, 100));
+        chart.setState(&client.state);
+        panel.setVisible(false);
+        const int rebuilds = chart.rebuildCount();
+        client.controller.uplinkStep = 4096;
+        client.controller.downlinkStep = 65536;
+        for (int i = 0; i < 3; ++i) {
+            now = now.addSecs(5);
+            runSync(client.state.syncProxyStatus());
+            const int ticks = client.state.proxyTickCount();
+            QTRY_VERIFY(client.state.proxyTickCount() > ticks + 2);
+        }
+        QCOMPARE(chart.rebuildCount(), rebuilds);
+        chart.setSize(QSizeF(200, 80));
+        QCOMPARE(chart.rebuildCount(), rebuilds);
+
+        panel.setVisible(true);
+        QCOMPARE(chart.rebuildCount(), rebuilds + 1);
+        const auto &meter = client.state.trafficMeter();
+        const double top = SpeedChartPath::scaleTop(meter.uplinkHistory(), meter.downlinkHistory(), 16 * 1024);
+        QCOMPARE(chart.downlinkPath(),
+                 SpeedChartPath::build(meter.downlinkHistory(), top, QSizeF(200, 76), TrafficMeter::kHistoryLength).translated(0, 2));
+
+        // Resized while hidden, with no new data: built again for the new size.
+        client.state.setTickInterval(std::chrono::hours(1));
+        panel.setVisible(false);
+        chart.setSize(QSizeF(120, 60));
+        panel.setVisible(true);
+        QCOMPARE(chart.downlinkPath(),
+                 SpeedChartPath::build(meter.downlinkHistory(), top, QSizeF(120, 56), TrafficMeter::kHistoryLength).translated(0, 2));
+    }
 };
 
 QTEST_MAIN(TrafficSpeedTest)
