@@ -203,8 +203,9 @@ int runDashboard(int argc, char *argv[], int seconds)
     shell->setParentItem(window.contentItem());
     shell->setSize(window.size());
     // The dashboard as it was before the speed chart, to weigh the chart's cost.
+    // Hidden once connected: the panel's own binding shows it at the connection.
     if (qEnvironmentVariableIsSet("VEYRA_BENCH_WITHOUT_CHART")) {
-        QTimer::singleShot(1000, &app, [&] {
+        QTimer::singleShot(3000, &app, [&] {
             if (auto *panel = shell->findChild<QQuickItem *>(QStringLiteral("speedChartPanel")))
                 panel->setVisible(false);
             else
