@@ -203,14 +203,20 @@ int runDashboard(int argc, char *argv[], int seconds)
     shell->setParentItem(window.contentItem());
     shell->setSize(window.size());
     // The dashboard as it was before the speed chart, to weigh the chart's cost.
-    // Hidden once connected: the panel's own binding shows it at the connection.
+    // Hidden whenever it is shown: its own binding shows it at the connection,
+    // which under callgrind comes late.
+    QQuickItem *chartPanel = nullptr;
     if (qEnvironmentVariableIsSet("VEYRA_BENCH_WITHOUT_CHART")) {
-        QTimer::singleShot(3000, &app, [&] {
-            if (auto *panel = shell->findChild<QQuickItem *>(QStringLiteral("speedChartPanel")))
-                panel->setVisible(false);
-            else
-                fprintf(stderr, "no speed chart panel to hide\n");
+        chartPanel = shell->findChild<QQuickItem *>(QStringLiteral("speedChartPanel"));
+        if (!chartPanel) {
+            fprintf(stderr, "no speed chart panel to hide\n");
+            return 1;
+        }
+        QObject::connect(chartPanel, &QQuickItem::visibleChanged, &app, [chartPanel] {
+            if (chartPanel->isVisible())
+                QTimer::singleShot(0, chartPanel, [chartPanel] { chartPanel->setVisible(false); });
         });
+        chartPanel->setVisible(false);
     }
     window.show();
     // The shell loads the nodes after its first frame; connect once they are in.
