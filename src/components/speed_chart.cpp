@@ -65,8 +65,10 @@ void SpeedChart::setGridColor(const QColor &color)
 void SpeedChart::itemChange(ItemChange change, const ItemChangeData &value)
 {
     QQuickPaintedItem::itemChange(change, value);
-    if (change == ItemVisibleHasChanged && value.boolValue)
+    if (change == ItemVisibleHasChanged && value.boolValue) {
+        m_shownRevision = ~quint64(0); // hidden, it followed nothing
         follow();
+    }
 }
 
 void SpeedChart::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
@@ -76,7 +78,6 @@ void SpeedChart::geometryChange(const QRectF &newGeometry, const QRectF &oldGeom
         return;
     if (!isVisible()) {
         m_built = false; // built for the old size: built again once shown
-        m_shownRevision = ~quint64(0);
         return;
     }
     rebuild();
@@ -90,10 +91,8 @@ void SpeedChart::follow()
 {
     // A hidden chart (disconnected, or its panel hidden) builds nothing; it
     // catches up once it is shown again.
-    if (!isVisible()) {
-        m_shownRevision = ~quint64(0);
+    if (!isVisible())
         return;
-    }
     const TrafficMeter *meter = m_state ? &m_state->trafficMeter() : nullptr;
     const quint64 revision = meter ? meter->revision() : 0;
     if (revision == m_shownRevision)
