@@ -2,10 +2,11 @@
 // real X window with each renderer, against a floor: a bare Qt Quick window
 // whose one text changes every second. Needs an X server, e.g.
 //   dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" \
-//       build/bench-bin/bench_renderer [--seconds 60]
+//       build/bench-bin/bench_renderer [--seconds 60] [--rounds 3]
 // Each case runs in a fresh process (so resident memory is its own) with
-// accessibility on; the table gives average CPU in percent of one core,
-// resident memory at the end and its ratio to the floor's.
+// accessibility on, the cases in turn for each round; the table gives the
+// median over the rounds of average CPU in percent of one core and of
+// resident memory at the end, each also as a ratio to the floor's.
 #include "app/memory_tuning.h"
 #include "app/app_scope.h"
 #include "app/heap_release.h"
@@ -33,7 +34,9 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <functional>
 
 using namespace DashboardFixture;
@@ -266,7 +269,13 @@ QMap<QString, QString> runCase(const QString &self, const Case &c, int seconds)
     return result;
 }
 
-int runAll(int argc, char *argv[], int seconds)
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0.0 : values.at(values.size() / 2);
+}
+
+int runAll(int argc, char *argv[], int seconds, int rounds)
 {
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -286,23 +295,48 @@ int runAll(int argc, char *argv[], int seconds)
         {"dashboard, software renderer", "dashboard", "software"},
         {"dashboard, OpenGL", "dashboard", "opengl"},
     };
-    printf("%d s per case, connected dashboard with 200 nodes, 1280x800\n\n", seconds);
-    printf("%-42s %8s %9s %9s %7s %9s %5s  %s\n", "case", "CPU %", "RSS MiB", "peak MiB", "x floor", "renderer", "a11y", "frames");
-    double floorRss = 0;
-    for (const Case &c : cases) {
-        const QMap<QString, QString> r = runCase(QCoreApplication::applicationFilePath(), c, seconds);
-        if (r.isEmpty()) {
-            printf("%-42s failed\n", c.label);
+    constexpr int caseCount = int(std::size(cases));
+    printf("%d s per case, %d round(s), connected dashboard with 200 nodes, 1280x800\n", seconds, rounds);
+    // A mostly idle process's CPU share moves with the machine from one
+    // minute to the next: the cases take turns, and each figure is the
+    // median of its rounds, compared with the floor's median.
+    QList<double> cpu[caseCount];
+    QList<double> rss[caseCount];
+    QList<double> peak[caseCount];
+    QMap<QString, QString> last[caseCount];
+    for (int round = 1; round <= rounds; ++round) {
+        for (int i = 0; i < caseCount; ++i) {
+            const QMap<QString, QString> r = runCase(QCoreApplication::applicationFilePath(), cases[i], seconds);
+            if (r.isEmpty()) {
+                fprintf(stderr, "round %d: %s failed\n", round, cases[i].label);
+                continue;
+            }
+            cpu[i] << r.value(QStringLiteral("cpu")).toDouble();
+            rss[i] << r.value(QStringLiteral("rss")).toDouble() / 1024.0;
+            peak[i] << r.value(QStringLiteral("hwm")).toDouble() / 1024.0;
+            last[i] = r;
+            fprintf(stderr, "round %d: %-42s CPU %s %%\n", round, cases[i].label, qPrintable(r.value(QStringLiteral("cpu"))));
+        }
+    }
+    printf("\n%-42s %7s %9s %9s %8s %8s %9s %5s  %s\n", "case (medians)", "CPU %", "RSS MiB", "peak MiB", "CPU x fl", "RSS x fl",
+           "renderer", "a11y", "frames");
+    const double floorCpu = median(cpu[0]);
+    const double floorRss = median(rss[0]);
+    for (int i = 0; i < caseCount; ++i) {
+        if (cpu[i].isEmpty()) {
+            printf("%-42s failed\n", cases[i].label);
             continue;
         }
-        const double rss = r.value(QStringLiteral("rss")).toDouble() / 1024.0;
-        if (QByteArray(c.scene) == "floor")
-            floorRss = rss;
-        printf("%-42s %8s %9.1f %9.1f %7.2f %9s %5s  %s\n", c.label, qPrintable(r.value(QStringLiteral("cpu"))), rss,
-               r.value(QStringLiteral("hwm")).toDouble() / 1024.0, floorRss > 0 ? rss / floorRss : 0.0,
+        const QMap<QString, QString> &r = last[i];
+        printf("%-42s %7.3f %9.1f %9.1f %8.2f %8.2f %9s %5s  %s\n", cases[i].label, median(cpu[i]), median(rss[i]),
+               median(peak[i]), floorCpu > 0 ? median(cpu[i]) / floorCpu : 0.0, floorRss > 0 ? median(rss[i]) / floorRss : 0.0,
                qPrintable(r.value(QStringLiteral("api"))), qPrintable(r.value(QStringLiteral("a11y"))),
                qPrintable(r.value(QStringLiteral("frames"))));
-        printf("%-42s   (%s; %s)\n", "", qPrintable(r.value(QStringLiteral("reason"))), qPrintable(r.value(QStringLiteral("note"))));
+        QStringList each;
+        for (double value : cpu[i])
+            each << QString::number(value, 'f', 3);
+        printf("%-42s   (%s; %s; CPU each round: %s)\n", "", qPrintable(r.value(QStringLiteral("reason"))),
+               qPrintable(r.value(QStringLiteral("note"))), qPrintable(each.join(QLatin1String(" "))));
         fflush(stdout);
     }
     return 0;
@@ -315,7 +349,10 @@ int main(int argc, char *argv[])
     MemoryTuning::apply(); // as the client does
     QString scene;
     int seconds = 60;
+    int rounds = 3;
     for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--rounds") == 0)
+            rounds = std::max(1, atoi(argv[i + 1]));
         if (qstrcmp(argv[i], "--scene") == 0)
             scene = QString::fromLatin1(argv[i + 1]);
         if (qstrcmp(argv[i], "--seconds") == 0)
@@ -325,5 +362,5 @@ int main(int argc, char *argv[])
         return runFloor(argc, argv, seconds);
     if (scene == QLatin1String("dashboard"))
         return runDashboard(argc, argv, seconds);
-    return runAll(argc, argv, seconds);
+    return runAll(argc, argv, seconds, rounds);
 }
