@@ -109,9 +109,17 @@ void printCensus(QQuickWindow &window)
     int total = 0;
     int outside = 0;
     const QRectF shown(QPointF(0, 0), window.size());
+    QMap<QString, int> hoverByType;
     std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
         if (!item->isVisible() || item->opacity() <= 0)
             return;
+        if (item->acceptHoverEvents())
+            ++hoverByType[QString::fromLatin1(item->metaObject()->className()).section(QLatin1Char('_'), 0, 0)];
+        for (QObject *child : item->children()) {
+            if (QByteArray(child->metaObject()->className()).contains("Handler"))
+                ++hoverByType[QString::fromLatin1(child->metaObject()->className()) + QLatin1String(" in ")
+                              + QString::fromLatin1(item->metaObject()->className()).section(QLatin1Char('_'), 0, 0)];
+        }
         if (item->flags() & QQuickItem::ItemHasContents) {
             ++total;
             ++byType[QString::fromLatin1(item->metaObject()->className()).section(QLatin1Char('_'), 0, 0)];
@@ -125,6 +133,8 @@ void printCensus(QQuickWindow &window)
     fprintf(stderr, "census: %d drawn items, %d outside the window\n", total, outside);
     for (auto it = byType.cbegin(); it != byType.cend(); ++it)
         fprintf(stderr, "census: %4d %s\n", it.value(), qPrintable(it.key()));
+    for (auto it = hoverByType.cbegin(); it != hoverByType.cend(); ++it)
+        fprintf(stderr, "census: hover %4d %s\n", it.value(), qPrintable(it.key()));
 }
 
 int runFloor(int argc, char *argv[], int seconds)
