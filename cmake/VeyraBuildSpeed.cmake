@@ -1,10 +1,13 @@
 # Build-time helpers that do not change what is built.
 #
 # Precompiled headers were measured here and left out: a header set large
-# enough to matter (Qt Quick, QCoro, nlohmann) makes a 230 MB .gch whose
-# loading costs more than it saves on the many small sources (generated QML
-# and moc files), and Qt Test defines the test folder per executable, so one
-# header cannot be shared by the tests.
+# enough to matter (Qt Quick, QCoro, nlohmann) makes a 230 MB .gch that takes
+# GCC about 2 s to load, even into an empty source. One header shared by every
+# test (possible once the tests link Qt Test without its per-folder
+# QT_TESTCASE_* defines) made the tests' own sources 18 % faster and their moc
+# files seven times slower; the whole test build took 378 s against 309 s
+# without it, and sparing the moc files would have left it about even (by
+# the same build's log).
 
 # Batches of sources compiled as one: the Qt, QCoro and nlohmann headers are
 # parsed once per batch instead of once per source (the compiled views each

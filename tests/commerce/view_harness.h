@@ -34,7 +34,12 @@ public:
             root->setSize(size);
         }
         window.show();
-        QTest::qWaitForWindowExposed(&window);
+        // A screen never shown would pass checks on what it draws: without
+        // its root, the tests' QVERIFY(view.root) fails instead.
+        if (!QTest::qWaitForWindowExposed(&window)) {
+            qWarning("the test window was never exposed");
+            root.reset();
+        }
     }
     ~ViewHarness()
     {
