@@ -36,8 +36,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <functional>
+#include <iterator>
 
 using namespace DashboardFixture;
 
@@ -103,6 +103,12 @@ void measure(QCoreApplication &app, QQuickWindow &window, int settleMs, int seco
 // With VEYRA_BENCH_CENSUS set: the drawn items (visible, with contents) by
 // type, and how many of them lie outside the window. The software renderer
 // walks every one of them at every frame.
+QString typeName(const QObject *object)
+{
+    // A QML type's class name carries a suffix after '_'.
+    return QString::fromLatin1(object->metaObject()->className()).section(QLatin1Char('_'), 0, 0);
+}
+
 void printCensus(QQuickWindow &window)
 {
     QMap<QString, int> byType;
@@ -114,15 +120,14 @@ void printCensus(QQuickWindow &window)
         if (!item->isVisible() || item->opacity() <= 0)
             return;
         if (item->acceptHoverEvents())
-            ++hoverByType[QString::fromLatin1(item->metaObject()->className()).section(QLatin1Char('_'), 0, 0)];
-        for (QObject *child : item->children()) {
-            if (QByteArray(child->metaObject()->className()).contains("Handler"))
-                ++hoverByType[QString::fromLatin1(child->metaObject()->className()) + QLatin1String(" in ")
-                              + QString::fromLatin1(item->metaObject()->className()).section(QLatin1Char('_'), 0, 0)];
+            ++hoverByType[typeName(item)];
+        for (const QObject *child : item->children()) {
+            if (typeName(child).contains(QLatin1String("Handler")))
+                ++hoverByType[typeName(child) + QLatin1String(" in ") + typeName(item)];
         }
         if (item->flags() & QQuickItem::ItemHasContents) {
             ++total;
-            ++byType[QString::fromLatin1(item->metaObject()->className()).section(QLatin1Char('_'), 0, 0)];
+            ++byType[typeName(item)];
             if (!item->mapRectToScene(item->boundingRect()).intersects(shown))
                 ++outside;
         }
